@@ -1,0 +1,121 @@
+#pragma once
+// The console: a 25x80 text screen of code page 437 cells, the cursor, the current
+// colours, the queue of key presses, the viewer's key capture, the pause and the fatal
+// error stop. Pure rules over the cells; the Terminal only shows them and brings presses.
+//
+// Invariants: the cursor row is 1 to 25 and its column 1 to 81, where column 81 means a
+// wrap is pending after a character in column 80. Rows 1 to 24 form the text window that
+// line ends scroll; row 25 never moves. Queued presses all have a key text.
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <source_location>
+#include <string>
+#include <string_view>
+
+#include "console/terminal.h"
+
+enum class LineEnd { No, Yes };
+
+// Key texts as the key poll returns them: one byte for a key with a character, 0 and the
+// scan code for an extended key.
+inline constexpr std::string_view key_enter = "\r";
+inline constexpr std::string_view key_esc = "\x1b";
+inline constexpr std::string_view key_backspace = "\b";
+inline constexpr std::string_view key_tab = "\t";
+inline constexpr std::string_view key_ctrl_c = "\x03";
+inline constexpr std::string_view key_shift_tab{"\0\x0f", 2};
+inline constexpr std::string_view key_f1{"\0\x3b", 2};
+inline constexpr std::string_view key_home{"\0\x47", 2};
+inline constexpr std::string_view key_up{"\0\x48", 2};
+inline constexpr std::string_view key_pgup{"\0\x49", 2};
+inline constexpr std::string_view key_left{"\0\x4b", 2};
+inline constexpr std::string_view key_right{"\0\x4d", 2};
+inline constexpr std::string_view key_end{"\0\x4f", 2};
+inline constexpr std::string_view key_down{"\0\x50", 2};
+inline constexpr std::string_view key_pgdn{"\0\x51", 2};
+inline constexpr std::string_view key_ins{"\0\x52", 2};
+inline constexpr std::string_view key_del{"\0\x53", 2};
+inline constexpr std::string_view key_ctrl_left{"\0\x73", 2};
+inline constexpr std::string_view key_ctrl_right{"\0\x74", 2};
+inline constexpr std::string_view key_ctrl_end{"\0\x75", 2};
+
+// Key numbers of the capture: 11 and 14 are the numeric keypad's Up and Down, known by
+// scan code alone; 15 to 24 are user keys whose codes `define_key` records.
+inline constexpr int first_user_key = 15;
+inline constexpr int last_key_number = 24;
+
+struct UserKeyCode {
+    std::uint8_t flags = 0;  // 128 for a key marked extended, plus state bits that must be on
+    std::uint8_t scan_code = 0;
+};
+
+struct Console {
+    explicit Console(Terminal& backend) : terminal(backend) {}
+
+    Terminal& terminal;
+    Cells cells{};
+    Position cursor{};
+    std::uint8_t color = 0x07;
+    bool changed = true;  // cells or cursor differ from what the terminal last showed
+
+    std::deque<KeyPress> keys{};
+    bool break_pending = false;
+
+    std::array<std::optional<UserKeyCode>, last_key_number + 1> user_keys{};
+    std::array<bool, last_key_number + 1> captured{};
+    std::deque<int> captured_presses{};  // key numbers, oldest first, each at most once
+};
+
+void set_text_mode(Console& con);
+void set_width(Console& con, int columns);
+void set_colors(Console& con, int foreground, int background);
+void clear_screen(Console& con);
+void move_cursor(Console& con, int row, int column);
+void print_text(Console& con, std::string_view text, LineEnd end);
+void print_number(Console& con, std::int16_t number, LineEnd end);
+void beep(Console& con);
+void set_lock_flags(Console& con, std::uint8_t flags);
+
+// Sign position (a space, or "-") and digits: "PLAYER" + number_text(1) is "PLAYER 1".
+std::string number_text(std::int16_t number);
+// The number text form and one trailing space, as print_number shows it.
+std::string number_display(std::int16_t number);
+// Bytes a to z become A to Z; every other byte stays.
+std::string upper_case(std::string_view text);
+
+// The oldest waiting key text, removed from the queue; empty when none waits. Never waits.
+std::string poll_key(Console& con);
+// The next key text, waiting as long as it takes.
+std::string wait_any_key(Console& con);
+// Waits until the terminal brings one more press and files it: into the key queue, as a
+// captured press, or as break pending. Shows the screen first.
+void wait_for_press(Console& con);
+// Files every press the terminal already has, without waiting.
+void take_arrived_presses(Console& con);
+
+// The length of a pause in 18.2 Hz ticks; none for a pause that lasts until a key.
+std::optional<std::int64_t> pause_ticks(std::int32_t seconds);
+// Waits the time, or until any press (which stays waiting, if it has a key text).
+void pause_seconds(Console& con, std::int32_t seconds);
+
+void define_key(Console& con, int key_number, std::uint8_t flags, std::uint8_t scan_code);
+void capture_key(Console& con, int key_number);
+void release_key(Console& con, int key_number);
+std::optional<int> take_captured_key(Console& con);
+
+// The fatal error stop: the message and where it arose on a new row, an empty row,
+// "Hit any key to return to system", one key, and the end of the program.
+[[noreturn]] void fatal_error(Console& con, std::string_view message,
+                              std::source_location where = std::source_location::current());
+
+// The common ending of the fatal and break stops: after a short delay, keys typed so far
+// are dropped; one key is awaited; a line end; the program ends, keeping `last_words`
+// readable after the terminal is restored.
+[[noreturn]] void stop_after_key(Console& con, const std::string& last_words);
+
+// The text of rows `first` to `last` (trailing blanks trimmed), as UTF-8 lines joined
+// by newlines.
+std::string screen_rows_text(const Console& con, int first, int last);

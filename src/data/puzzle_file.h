@@ -1,0 +1,54 @@
+#pragma once
+// TORNAVEX.DAT: a flat file of 60-byte puzzle records, numbered from 1, without header.
+// A record is its category field (20 bytes) and its puzzle field (40 bytes), each text
+// left-justified and padded with spaces. The file is opened for one task and closed at
+// its end; nothing of it is cached.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "data/record_file.h"
+
+inline constexpr const char* puzzle_file_name = "TORNAVEX.DAT";
+inline constexpr std::size_t category_width = 20;
+inline constexpr std::size_t puzzle_width = 40;
+inline constexpr std::size_t puzzle_record_size = category_width + puzzle_width;
+inline constexpr std::int16_t max_puzzle_count = 32767;
+
+struct PuzzleRecord {
+    std::string category;  // exactly 20 bytes, as stored
+    std::string puzzle;    // exactly 40 bytes, as stored
+};
+
+class PuzzleFile {
+public:
+    explicit PuzzleFile(RecordFile file) : file_(std::move(file)) {}
+    RecordFile& records() { return file_; }
+    bool is_open() const { return file_.is_open(); }
+
+private:
+    RecordFile file_;
+};
+
+// The first bytes of the text up to the width, then spaces up to the width.
+std::string left_justify(std::string_view text, std::size_t width);
+// Spaces, then the text, up to the width; a longer text keeps its first `width` bytes.
+std::string right_justify(std::string_view text, std::size_t width);
+
+// Opens TORNAVEX.DAT, creating it empty when missing; never changes an existing file.
+PuzzleFile open_puzzle_file(Console& con);
+// The same, but a failing open hands back a closed file instead of ending the program.
+PuzzleFile try_open_puzzle_file(Console& con);
+// The number of records: the length / 60, to the nearest whole number, a half to the even
+// one. A file too long for a 16-bit count ends the program rather than be shown in part.
+std::int16_t count_records(PuzzleFile& file);
+PuzzleRecord read_record(PuzzleFile& file, std::int16_t n);
+void write_record(PuzzleFile& file, std::int16_t n, std::string_view category,
+                  std::string_view puzzle);
+void cut_at_record(PuzzleFile& file, std::int16_t n);
+void close_puzzle_file(PuzzleFile& file);
+
+// The puzzle count from a length in bytes, rounded as count_records rounds it; may pass
+// 32767.
+std::int64_t records_in_length(std::int64_t length);

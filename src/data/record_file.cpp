@@ -1,0 +1,165 @@
+#include "data/record_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "console/console.h"
+
+namespace {
+
+// Calls interrupted by a signal are repeated; any other outcome is the call's own.
+template <typename Call>
+auto retry(Call call)
+{
+    for (;;) {
+        const auto result = call();
+        if (result >= 0 || errno != EINTR) return result;
+    }
+}
+
+bool refused_access(int error_number)
+{
+    return error_number == EACCES || error_number == EPERM || error_number == EROFS;
+}
+
+}  // namespace
+
+FileCalls real_file_calls()
+{
+    return FileCalls{
+        [](const char* name, int flags, mode_t mode) { return ::open(name, flags, mode); },
+        [](int fd, void* bytes, std::size_t size, off_t offset) { return ::pread(fd, bytes, size, offset); },
+        [](int fd, const void* bytes, std::size_t size, off_t offset) {
+            return ::pwrite(fd, bytes, size, offset);
+        },
+        [](int fd, off_t* length) {
+            struct stat status {};
+            const int result = ::fstat(fd, &status);
+            if (result == 0) *length = status.st_size;
+            return result;
+        },
+        [](int fd, off_t length) { return ::ftruncate(fd, length); },
+        [](int fd) { return ::close(fd); },
+    };
+}
+
+FileCalls& file_calls()
+{
+    static FileCalls calls = real_file_calls();
+    return calls;
+}
+
+std::string_view file_error_message(int error_number, bool creating)
+{
+    switch (error_number) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+        // A directory without room for the new file's entry, or a disk without room for
+        // the record.
+        return creating ? "Too many files" : "Disk full";
+    case EMFILE:
+    case ENFILE:
+        return "Too many files";
+    case EAGAIN:
+    case ETXTBSY:
+    case EBUSY:
+        return "Permission denied";
+    default:
+        return "Path/File access error";
+    }
+}
+
+RecordFile::RecordFile(Console& con, const char* name, std::size_t record_size, bool may_fail)
+    : con_(con), record_size_(record_size)
+{
+    auto& calls = file_calls();
+    const auto try_open = [&](int flags) {
+        return retry([&] { return calls.open(name, flags | O_CLOEXEC, 0666); });
+    };
+    fd_ = try_open(O_RDWR | O_CREAT);
+    // A file that may not be written is still opened, for writing only or else for reading
+    // only; its first write then fails.
+    if (fd_ < 0 && refused_access(errno)) fd_ = try_open(O_WRONLY);
+    if (fd_ < 0 && refused_access(errno)) fd_ = try_open(O_RDONLY);
+    if (fd_ < 0) {
+        if (may_fail) return;
+        // Only a missing file is created, so ENOSPC here means no room for its entry.
+        fatal_error(con_, file_error_message(errno, true));
+    }
+}
+
+RecordFile::~RecordFile()
+{
+    if (fd_ >= 0) file_calls().close(fd_);
+}
+
+RecordFile::RecordFile(RecordFile&& other) noexcept
+    : con_(other.con_), record_size_(other.record_size_), fd_(other.fd_)
+{
+    other.fd_ = -1;
+}
+
+void RecordFile::fail(int error_number) { fail_with(file_error_message(error_number, false)); }
+
+void RecordFile::fail_with(std::string_view message)
+{
+    close();
+    fatal_error(con_, message);
+}
+
+off_t RecordFile::offset(std::int32_t n)
+{
+    if (n < 1) fail_with("Bad record number");
+    return static_cast<off_t>(n - 1) * static_cast<off_t>(record_size_);
+}
+
+off_t RecordFile::length()
+{
+    off_t bytes = 0;
+    if (retry([&] { return file_calls().length(fd_, &bytes); }) != 0) fail(errno);
+    return bytes;
+}
+
+std::string RecordFile::read(std::int32_t n)
+{
+    const off_t at = offset(n);
+    std::string bytes(record_size_, '\0');
+    std::size_t got = 0;
+    while (got < record_size_) {
+        const ssize_t result = retry(
+            [&] { return file_calls().pread(fd_, bytes.data() + got, record_size_ - got, at + got); });
+        if (result < 0) fail(errno);
+        if (result == 0) break;  // the end of the file: the rest stays 0x00
+        got += static_cast<std::size_t>(result);
+    }
+    return bytes;
+}
+
+void RecordFile::write(std::int32_t n, std::string_view bytes)
+{
+    const off_t at = offset(n);
+    const off_t old_length = length();
+    const ssize_t result =
+        retry([&] { return file_calls().pwrite(fd_, bytes.data(), bytes.size(), at); });
+    if (result == static_cast<ssize_t>(bytes.size())) return;
+    const int error_number = result < 0 ? errno : ENOSPC;
+    // A record that went down only in part is taken back, so the file holds no broken
+    // record that was not there before.
+    if (result > 0 && at + result > old_length) file_calls().truncate(fd_, std::max(old_length, at));
+    fail(error_number);
+}
+
+void RecordFile::cut(std::int32_t n)
+{
+    const off_t at = offset(n);
+    retry([&] { return file_calls().truncate(fd_, at); });
+}
+
+void RecordFile::close()
+{
+    if (fd_ < 0) return;
+    file_calls().close(fd_);
+    fd_ = -1;
+}

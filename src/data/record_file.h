@@ -1,0 +1,66 @@
+#pragma once
+// A file of fixed-length records in the current directory, as both data files use it:
+// opened for one task with the fallbacks the game's files need, read and written one
+// whole record at a time, every failure ending in the fatal error stop with its message.
+// Each record is written with a single write, so a record on disk is whole or absent.
+
+#include <cerrno>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include <sys/types.h>
+
+struct Console;
+
+// The system calls behind the record files. Tests replace entries to make one call fail
+// with a chosen error number; the program keeps the real ones.
+struct FileCalls {
+    std::function<int(const char* name, int flags, mode_t mode)> open;
+    std::function<ssize_t(int fd, void* bytes, std::size_t size, off_t offset)> pread;
+    std::function<ssize_t(int fd, const void* bytes, std::size_t size, off_t offset)> pwrite;
+    std::function<int(int fd, off_t* length)> length;
+    std::function<int(int fd, off_t length)> truncate;
+    std::function<int(int fd)> close;
+};
+
+FileCalls& file_calls();
+FileCalls real_file_calls();
+
+class RecordFile {
+public:
+    // Opens `name` for reading and writing, creating it empty when missing; where that is
+    // refused, for writing only and then for reading only. A failure to open at all ends
+    // the program, unless `may_fail`, when the handle comes back closed.
+    RecordFile(Console& con, const char* name, std::size_t record_size, bool may_fail = false);
+    ~RecordFile();
+    RecordFile(const RecordFile&) = delete;
+    RecordFile& operator=(const RecordFile&) = delete;
+    RecordFile(RecordFile&& other) noexcept;
+    RecordFile& operator=(RecordFile&&) = delete;
+
+    bool is_open() const { return fd_ >= 0; }
+    off_t length();
+    // Record n (from 1), its bytes beyond the end of the file read as 0x00.
+    std::string read(std::int32_t n);
+    // Writes exactly record_size bytes as record n.
+    void write(std::int32_t n, std::string_view bytes);
+    // Ends the file before record n; a refusal is not reported.
+    void cut(std::int32_t n);
+    void close();
+
+    // Closes the file, then ends the program through the fatal error stop.
+    [[noreturn]] void fail_with(std::string_view message);
+
+private:
+    [[noreturn]] void fail(int error_number);
+    off_t offset(std::int32_t n);
+
+    Console& con_;
+    std::size_t record_size_;
+    int fd_ = -1;
+};
+
+// The fatal error stop's message for a failed file call's error number.
+std::string_view file_error_message(int error_number, bool creating);

@@ -1,0 +1,17 @@
+#include "console/cp437.h"
+#include "screens/screens.h"
+
+void print_at(Console& con, int row, int column, std::string_view text, LineEnd end)
+{
+    move_cursor(con, row, column);
+    print_text(con, text, end);
+}
+
+void draw_frame(Console& con, int column, std::string_view title)
+{
+    const std::string inner = cp437(title);
+    const std::string bar(inner.size(), static_cast<char>(205));  // ═
+    print_at(con, 2, column, "\xC9" + bar + "\xBB", LineEnd::Yes);             // ╔ ╗
+    print_at(con, 3, column, "\xBA" + inner + "\xBA", LineEnd::Yes);           // ║ ║
+    print_at(con, 4, column, "\xC8" + bar + "\xBC", LineEnd::Yes);             // ╚ ╝
+}

@@ -1,0 +1,15 @@
+#include "screens/screens.h"
+
+void run_editor(Console& con)
+{
+    EditorState state;
+    start_up(state, con);
+    Screen screen = Screen::MainMenu;
+    for (;;) {
+        switch (screen) {
+        case Screen::MainMenu: screen = main_menu(state, con); break;
+        case Screen::Quit: quit(con);
+        default: screen = Screen::MainMenu; break;
+        }
+    }
+}

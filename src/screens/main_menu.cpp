@@ -1,0 +1,62 @@
+#include <cstdlib>
+
+#include "data/puzzle_file.h"
+#include "screens/screens.h"
+
+namespace {
+
+// The codes of the viewer's user keys: 128 marks a key that the keyboard reports as
+// extended (the separate cursor pad), 0 the numeric keypad's key.
+struct UserKeyDefinition {
+    int key_number;
+    std::uint8_t flags, scan_code;
+};
+constexpr UserKeyDefinition user_key_definitions[] = {
+    {15, 128, 72}, {16, 128, 80}, {17, 128, 73}, {18, 128, 81}, {19, 0, 73},
+    {20, 0, 81},   {21, 128, 71}, {22, 0, 71},   {23, 128, 79}, {24, 0, 79},
+};
+
+}  // namespace
+
+void start_up(EditorState& state, Console& con)
+{
+    for (const auto& key : user_key_definitions) define_key(con, key.key_number, key.flags, key.scan_code);
+    set_lock_flags(con, 0);
+    set_text_mode(con);
+    set_width(con, 80);
+    set_colors(con, 7, 1);
+    clear_screen(con);
+    PuzzleFile file = open_puzzle_file(con);
+    state.puzzle_count = count_records(file);
+    close_puzzle_file(file);
+}
+
+void quit(Console& con)
+{
+    set_text_mode(con);
+    clear_screen(con);
+    set_width(con, 80);
+    set_lock_flags(con, 128);
+    con.terminal.show(con.cells, con.cursor);
+    con.terminal.end_program("");
+    std::abort();  // end_program never comes back; the call is virtual, so say so here too
+}
+
+Screen main_menu(EditorState& state, Console& con)
+{
+    clear_screen(con);
+    draw_frame(con, 25, " TORNAVEX Editor Main Menu V.1.40 ");
+    print_at(con, 5, 32, "There Are ", LineEnd::No);
+    print_number(con, state.puzzle_count, LineEnd::No);
+    print_text(con, " Puzzles.", LineEnd::Yes);
+    print_at(con, 9, 35, "1.  Add Puzzle", LineEnd::Yes);
+    print_at(con, 11, 35, "2.  Edit Puzzle", LineEnd::Yes);
+    print_at(con, 13, 35, "3.  Clear Top Ten Tornavexers", LineEnd::Yes);
+    print_at(con, 15, 35, "4.  Quit", LineEnd::Yes);
+    print_at(con, 24, 30, "[Select a MENU Option Number]", LineEnd::No);
+    for (;;) {
+        const std::string key = wait_any_key(con);
+        if (key == "4") return Screen::Quit;
+        // Any other key: no beep, no redraw.
+    }
+}
