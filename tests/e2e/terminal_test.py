@@ -111,6 +111,21 @@ class TerminalTest(unittest.TestCase):
         self.assertEqual(rows[:25], MAIN_MENU)
         self.assertEqual(rows[25:], [""] * 5)
 
+    def test_fatal_stop_leaves_its_message_on_the_normal_screen(self):
+        # A directory where the puzzle file should be: it cannot be opened.
+        session = self.start(directories=["TORNAVEX.DAT"])
+        session.wait_for_text("Hit any key to return to system")
+        message = next(row for row in session.rows() if "error" in row)
+        # Keys typed just after the failure are dropped, so keep pressing until it ends.
+        session.wait_until(lambda: session.send_keys("x") or session.has_file("exit.status"), "the stop to end")
+        self.assertEqual(session.exit_status(), 0)
+        self.assert_restored(session)
+        # The message heads the normal screen; the stop's screen went with the alternate one.
+        # (Below it may stand a last "x", echoed by the shell once the editor was gone.)
+        rows = [row for row in session.rows() if row]
+        self.assertEqual(rows[0], message)
+        self.assertNotIn("Hit any key to return to system", rows)
+
     def test_without_a_terminal_it_says_so_and_touches_nothing(self):
         with tempfile.TemporaryDirectory() as directory:
             result = subprocess.run([EDITOR], cwd=directory, stdin=subprocess.DEVNULL,

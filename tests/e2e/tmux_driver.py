@@ -38,12 +38,17 @@ class Cell:
 
 
 class EditorSession:
-    """One editor in one tmux pane of `width` x `height`; use it as a context manager."""
+    """One editor in one tmux pane of `width` x `height`; use it as a context manager.
 
-    def __init__(self, binary, width=80, height=25, files=None):
+    `files` (name to bytes) and `directories` are made in the editor's directory first.
+    """
+
+    def __init__(self, binary, width=80, height=25, files=None, directories=()):
         self.binary = os.path.abspath(binary)
         self.directory = tempfile.mkdtemp(prefix="tornavex-e2e-")
         self.socket = os.path.join(self.directory, ".tmux-socket")
+        for name in directories:
+            os.mkdir(os.path.join(self.directory, name))
         for name, data in (files or {}).items():
             with open(os.path.join(self.directory, name), "wb") as out:
                 out.write(data)
