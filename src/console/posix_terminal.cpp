@@ -397,18 +397,22 @@ void PosixTerminal::show(const Cells& cells, Position cursor)
     write_all(encoder_.frame(cells, cursor));
 }
 
-void PosixTerminal::read_input()
+void PosixTerminal::read_input(bool hung_up)
 {
     std::array<char, 4096> buffer;
     const ssize_t count = read(input_fd, buffer.data(), buffer.size());
     if (count > 0) {
+        empty_reads_ = 0;
         decoder_.feed({buffer.data(), static_cast<std::size_t>(count)});
         last_input_ = std::chrono::steady_clock::now();
         return;
     }
     if (count < 0 && (errno == EINTR || errno == EAGAIN)) return;
-    // Readable yet nothing to read, or EIO: the terminal hung up.
-    end_without_terminal();
+    if (count < 0) end_without_terminal();  // EIO: the terminal hung up
+    // Nothing to read although poll said there was: a hung-up terminal, or input that a
+    // stop in between flushed (the terminal is given back with TCSAFLUSH). Only the first
+    // ends the editor; many in a row would mean a terminal that never blocks again.
+    if (hung_up || ++empty_reads_ > 100) end_without_terminal();
 }
 
 std::optional<KeyPress> PosixTerminal::next_press(Wait wait)
@@ -441,11 +445,12 @@ std::optional<KeyPress> PosixTerminal::next_press(Wait wait)
             while (read(session.wake_read, drained.data(), drained.size()) > 0) {
             }
         }
+        const bool hung_up = (watched[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
         if (watched[0].revents & POLLIN) {
-            read_input();
+            read_input(hung_up);
             continue;
         }
-        if (watched[0].revents & (POLLHUP | POLLERR | POLLNVAL)) end_without_terminal();
+        if (hung_up) end_without_terminal();
         if (ready > 0) continue;
 
         const auto after = Clock::now();

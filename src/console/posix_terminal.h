@@ -41,7 +41,7 @@ private:
     void take_signals();
     void measure_window();
     void redraw();
-    void read_input();
+    void read_input(bool hung_up);
 
     KeyDecoder decoder_;
     ScreenEncoder encoder_;
@@ -52,4 +52,5 @@ private:
     int window_columns_ = 0;
     bool too_small_ = false;
     std::chrono::steady_clock::time_point last_input_{};
+    int empty_reads_ = 0;
 };
