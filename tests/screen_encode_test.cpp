@@ -232,7 +232,8 @@ TEST(ScreenEncode, LaterFramesBringTheTerminalUpToTheNewCells)
                 for (std::uint32_t c = first; c < std::min<std::uint32_t>(first + run, screen_columns); ++c)
                     cells[row][c] = Cell{static_cast<std::uint8_t>(next(256)), color};
             }
-            const Position cursor{static_cast<int>(next(screen_rows)) + 1, static_cast<int>(next(screen_columns + 1)) + 1};
+            const Position cursor{static_cast<int>(next(screen_rows)) + 1,
+                                  static_cast<int>(next(screen_columns + 1)) + 1};
             terminal.replay(encoder.frame(cells, cursor));
             expect_shows(terminal, cells, cursor);
             if (HasFatalFailure()) return;

@@ -274,7 +274,8 @@ void KeyDecoder::feed_byte(std::uint8_t byte)
     case State::BreakMarkZero:
         // FF 00 and a byte is a byte garbled on the line: dropped.
         to_ground();
-        if (byte == 0x00) emit(KeyPress{Kind::CtrlBreak, 0, 0, static_cast<std::uint8_t>(lock_flags() | state_ctrl), false});
+        if (byte == 0x00)
+            emit(KeyPress{Kind::CtrlBreak, 0, 0, static_cast<std::uint8_t>(lock_flags() | state_ctrl), false});
         return;
     }
 }

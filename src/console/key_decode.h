@@ -35,8 +35,7 @@ inline constexpr std::chrono::milliseconds escape_timeout{40};
 // How long a paste may pause before it counts as ended without its end marker, so that
 // a lost marker cannot leave every later key read as pasted text.
 inline constexpr std::chrono::milliseconds paste_timeout{1000};
-// Parameter and intermediate bytes kept for one sequence; the longest sequence decoded
-// here has 11.
+// Parameter and intermediate bytes kept for one sequence; no key's sequence comes near.
 inline constexpr std::size_t max_sequence_length = 32;
 
 class KeyDecoder {

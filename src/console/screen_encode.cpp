@@ -88,7 +88,8 @@ void ScreenEncoder::move_to(std::string& out, Position target) const
             std::string rewrite;
             bool same_color = true;
             for (int column = at_->column; column < target.column; ++column) {
-                const Cell& cell = shown_[static_cast<std::size_t>(target.row - 1)][static_cast<std::size_t>(column - 1)];
+                const auto& line = shown_[static_cast<std::size_t>(target.row - 1)];
+                const Cell& cell = line[static_cast<std::size_t>(column - 1)];
                 same_color = same_color && color_ == cell.color;
                 rewrite += glyph_bytes(cell.character);
             }
@@ -164,7 +165,8 @@ std::string small_window_notice(int rows, int columns)
     out += reset_and_erase;
     if (rows < 1 || columns < 1) return out;
     out += "\x1b[H";
-    out += cut("Enlarge the window to " + std::to_string(screen_columns) + "x" + std::to_string(screen_rows), columns);
+    const std::string needed = std::to_string(screen_columns) + "x" + std::to_string(screen_rows);
+    out += cut("Enlarge the window to " + needed, columns);
     if (rows >= 2) {
         out += "\x1b[2H";
         out += cut("(it is " + std::to_string(columns) + "x" + std::to_string(rows) + " now)", columns);
