@@ -100,6 +100,27 @@ class TerminalTest(unittest.TestCase):
         used = session.cpu_ticks(pid) - before
         self.assertLessEqual(used, 2, f"{used} clock ticks in two idle seconds")
 
+    def test_stop_gives_the_terminal_back_until_the_editor_goes_on(self):
+        session = self.start(job_control=True)
+        session.wait_for_text("[Select a MENU Option Number]")
+        os.kill(session.editor_pid(), signal.SIGTSTP)
+        session.wait_for_text("Stopped")
+        state = session.state()
+        self.assertEqual((state["alternate_on"], state["cursor_flag"], state["keypad_flag"], state["wrap_flag"]),
+                         (0, 1, 0, 1))
+        session.shell("stty -g > stty.stopped")
+        session.wait_until(lambda: session.file("stty.stopped"), "the settings while stopped")
+        self.assertEqual(session.file("stty.stopped"), session.file("stty.before"))
+
+        session.shell("fg")
+        session.wait_until(lambda: session.state()["alternate_on"] == 1, "the alternate screen again")
+        session.wait_until(lambda: session.rows() == MAIN_MENU, "the main menu redrawn")
+        session.send_keys("4")
+        session.wait_until(lambda: session.state()["alternate_on"] == 0, "the end")
+        session.end_shell_run()
+        self.assertEqual(session.exit_status(), 0)
+        self.assert_restored(session)
+
     def test_small_window_asks_for_a_larger_one_until_it_is(self):
         session = self.start_at_main_menu()
         session.resize(60, 20)

@@ -41,9 +41,12 @@ class EditorSession:
     """One editor in one tmux pane of `width` x `height`; use it as a context manager.
 
     `files` (name to bytes) and `directories` are made in the editor's directory first.
+    With `job_control`, the editor is a job of an interactive shell instead, which can be
+    stopped and brought back with fg; the test then types the shell's commands itself
+    (shell()), and ends the run with end_shell_run().
     """
 
-    def __init__(self, binary, width=80, height=25, files=None, directories=()):
+    def __init__(self, binary, width=80, height=25, files=None, directories=(), job_control=False):
         self.binary = os.path.abspath(binary)
         self.directory = tempfile.mkdtemp(prefix="tornavex-e2e-")
         self.socket = os.path.join(self.directory, ".tmux-socket")
@@ -58,8 +61,12 @@ class EditorSession:
         env = {k: v for k, v in os.environ.items() if k not in ("TMUX", "COLORTERM")}
         env.update(EDITOR_BINARY=self.binary, LANG="C.UTF-8")
         self._env = env
+        command = "bash --norc --noprofile -i" if job_control else "sh .run.sh"
         self._tmux("new-session", "-d", "-s", "editor", "-x", str(width), "-y", str(height),
-                   "-c", self.directory, "sh .run.sh")
+                   "-c", self.directory, command)
+        if job_control:
+            self.shell("PS1='$ '; stty -g > stty.before; "
+                       "sh -c 'echo $$ > editor.pid; exec \"$EDITOR_BINARY\"'")
 
     def __enter__(self):
         return self
@@ -87,6 +94,15 @@ class EditorSession:
 
     def send_text(self, text):
         self._tmux("send-keys", "-t", "editor", "-l", text)
+
+    def shell(self, command):
+        """Types a command line into the interactive shell (job_control only)."""
+        self.send_text(command)
+        self.send_keys("Enter")
+
+    def end_shell_run(self):
+        """Notes the exit status and the settings, as the wrapper does (job_control only)."""
+        self.shell("echo $? > exit.status; stty -g > stty.after")
 
     def paste(self, text):
         """Pastes as a terminal does, in bracketed paste markers when the editor asked for them."""
