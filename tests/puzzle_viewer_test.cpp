@@ -132,13 +132,24 @@ protected:
     // script is spent.
     std::optional<Screen> view(FakeConsole& t, const std::function<void()>& before = {})
     {
+        spy.on_open = nullptr;
         start_up(state, t.con);
         spy.opens = 0;
         spy.failed_opens = 0;
         key_requests_with_file_open = 0;
+        at_first_opening.reset();
+        spy.on_open = [this, &t] {
+            if (!at_first_opening) at_first_opening.emplace(t.con);
+        };
         if (before) before();
-        t.terminal.on_next_press = [this] {
+        t.terminal.on_next_press = [this, &t] {
             if (!spy.open_fds.empty()) ++key_requests_with_file_open;
+            // A visit asks for a few hundred presses at most; one that keeps asking without
+            // waiting is spinning, and would never end against the virtual clock.
+            if (t.terminal.next_press_calls > 10000) {
+                ADD_FAILURE() << "the viewer keeps polling without waiting";
+                throw ProgramEnded{false};
+            }
             if (on_next_press) on_next_press();
         };
         try {
@@ -163,6 +174,8 @@ protected:
     EditorState state;
     int key_requests_with_file_open = 0;
     std::function<void()> on_next_press;  // more for the terminal to do at each request
+    // The screen as the drawing found it, the entry screen with the typed start number.
+    std::optional<Console> at_first_opening;
 };
 
 }  // namespace
@@ -285,13 +298,10 @@ TEST_F(PuzzleViewerTest, EntryScreenShowsTheCountItHoldsAndTheDrawingRecounts)
 {
     write_puzzles(50);
     FakeConsole t{keys("10", key_enter, later(esc))};
-    std::string entry_screen;
-    spy.on_open = [&] {
-        if (entry_screen.empty()) entry_screen = rows(t.con, 1, 12);
-    };
     const auto next = view(t, [&] { state.puzzle_count = 3; });
     expect_clean_visit(t, next);
-    EXPECT_EQ(entry_screen,
+    ASSERT_TRUE(at_first_opening);
+    EXPECT_EQ(rows(*at_first_opening, 1, 12),
               "\n"
               "                               ╔════════════════════╗\n"
               "                               ║   TORNAVEX VIEW    ║\n"
@@ -317,14 +327,10 @@ TEST_F(PuzzleViewerTest, BlankingCoversThePlacesBeyondTheLastPuzzleAndRow21)
         write_puzzles(c.count);
         // Three unreadable entries bring the prompt down to row 21.
         FakeConsole t{keys("x", key_enter, "x", key_enter, "x", key_enter, c.start, key_enter, later(esc))};
-        std::string row_21_before;
-        spy.on_open = [&] {
-            if (row_21_before.empty()) row_21_before = row(t.con, 21);
-        };
         const auto next = view(t);
-        spy.on_open = nullptr;
         expect_clean_visit(t, next);
-        EXPECT_EQ(row_21_before, std::string("Enter Puzzle # to start view: ? ") + c.start);
+        ASSERT_TRUE(at_first_opening);
+        EXPECT_EQ(row(*at_first_opening, 21), std::string("Enter Puzzle # to start view: ? ") + c.start);
         EXPECT_EQ(rows(t.con, 1, 21), window_rows(c.first, c.lines));
     }
 }
@@ -338,10 +344,13 @@ TEST_F(PuzzleViewerTest, NavigationKeyDuringTheDrawingStartsItAgainAtOnce)
         std::function<bool(const FakeConsole&, int opens)> reached;
     };
     std::vector<Stage> stages;
-    for (int lines = 1; lines <= 20; ++lines)
+    for (int lines = 1; lines < 20; ++lines)
         stages.push_back({"after line " + std::to_string(lines), [lines](const FakeConsole&, int opens) {
                               return opens == lines;
                           }});
+    stages.push_back({"before the blanking", [](const FakeConsole& t, int opens) {
+                          return opens == 20 && !row(t.con, 12).empty();
+                      }});
     stages.push_back({"before the footer", [](const FakeConsole& t, int opens) {
                           return opens == 20 && row(t.con, 12).empty() && row(t.con, 22).empty();
                       }});
@@ -354,9 +363,6 @@ TEST_F(PuzzleViewerTest, NavigationKeyDuringTheDrawingStartsItAgainAtOnce)
         std::optional<int> opens_at_press;
         Cells cells_at_press{};
         std::optional<Cells> cells_at_restart;
-        spy.on_open = [&] {
-            if (opens_at_press && !cells_at_restart) cells_at_restart = t.con.cells;
-        };
         on_next_press = [&] {
             if (!opens_at_press && stage.reached(t, spy.opens)) {
                 opens_at_press = spy.opens;
@@ -364,9 +370,12 @@ TEST_F(PuzzleViewerTest, NavigationKeyDuringTheDrawingStartsItAgainAtOnce)
                 t.terminal.press_now(pad_down);
             }
         };
-        const auto next = view(t);
+        const auto next = view(t, [&] {
+            spy.on_open = [&] {
+                if (opens_at_press && !cells_at_restart) cells_at_restart = t.con.cells;
+            };
+        });
         on_next_press = nullptr;
-        spy.on_open = nullptr;
         expect_clean_visit(t, next);
         ASSERT_TRUE(opens_at_press);
         // Nothing more of the old window was drawn, and the new one was drawn whole.
@@ -389,6 +398,8 @@ TEST_F(PuzzleViewerTest, NavigationKeysDuringTheStartPromptActAfterTheInput)
     const Case cases[] = {
         // One press is held per key: three Downs move the window by one.
         {"Down three times", keys("1", pad_down, "2", pad_down, pad_down, key_enter, later(esc)), "12", 13, 20},
+        // The press acts on the number as typed, before the window rules bring it in range.
+        {"Down with a start above the count", keys("6", pad_down, "0", key_enter, later(esc)), "60", 31, 20},
         {"Home and End", keys("1", "2", pad_home, "3", pad_end, key_enter, later(esc)), "123", 31, 20},
         {"keypad 8, Num Lock", keys("2", keypad_press(72, '8', state_num_lock), "0", key_enter, later(esc)), "20", 19, 20},
         {"keypad 3 and 1, Num Lock",
@@ -399,14 +410,10 @@ TEST_F(PuzzleViewerTest, NavigationKeysDuringTheStartPromptActAfterTheInput)
         SCOPED_TRACE(c.name);
         write_puzzles(50);
         FakeConsole t{c.script};
-        std::string prompt_row;
-        spy.on_open = [&] {
-            if (prompt_row.empty()) prompt_row = row(t.con, 12);
-        };
         const auto next = view(t);
-        spy.on_open = nullptr;
         expect_clean_visit(t, next);
-        EXPECT_EQ(prompt_row, std::string(" Enter Puzzle # to start view: ? ") + c.typed);
+        ASSERT_TRUE(at_first_opening);
+        EXPECT_EQ(row(*at_first_opening, 12), std::string(" Enter Puzzle # to start view: ? ") + c.typed);
         EXPECT_EQ(rows(t.con, 1, 21), window_rows(c.first, c.lines));
     }
 }
@@ -488,7 +495,6 @@ TEST_F(PuzzleViewerTest, FileShortenedDuringTheDrawingIsBlankedFromRowOne)
             if (spy.opens == 5) std::filesystem::resize_file("TORNAVEX.DAT", 2 * 60);
         };
     });
-    spy.on_open = nullptr;
     expect_clean_visit(t, next);
     EXPECT_EQ(state.puzzle_count, 2);
     EXPECT_EQ(rows(t.con, 1, 21), window_rows(1, 0));
