@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <map>
+#include <set>
 #include <string>
 
 #include <fcntl.h>
@@ -83,19 +84,27 @@ void bare_file_steps(benchmark::State& bench)
     bench.counters["per_drawing"] = per_drawing(1);
 }
 
-// Keeps the time per drawing of each benchmark as it is reported.
+// Keeps the time per drawing of each benchmark as it is reported: the mean of the
+// repetitions when there are several, else the one run.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs) {
             const auto counter = run.counters.find("per_drawing");
-            if (run.run_type == Run::RT_Iteration && counter != run.counters.end())
-                seconds[run.benchmark_name()] = counter->second.value;
+            if (counter == run.counters.end()) continue;
+            const std::string& name = run.run_name.function_name;
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "mean") {
+                seconds[name] = counter->second.value;
+                from_mean.insert(name);
+            } else if (run.run_type == Run::RT_Iteration && !from_mean.contains(name)) {
+                seconds[name] = counter->second.value;
+            }
         }
         ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, double> seconds;
+    std::set<std::string> from_mean;
 };
 
 }  // namespace
