@@ -9,6 +9,9 @@ void run_editor(Console& con)
         switch (screen) {
         case Screen::MainMenu: screen = main_menu(state, con); break;
         case Screen::AddPuzzleScreen: screen = add_puzzle_screen(state, con); break;
+        case Screen::EditMenu: screen = edit_menu(state, con); break;
+        case Screen::LocatePuzzleScreen: screen = locate_puzzle_screen(state, con); break;
+        case Screen::EditPuzzleScreen: screen = edit_puzzle_screen(state, con); break;
         case Screen::Quit: quit(con);
         default: screen = Screen::MainMenu; break;
         }

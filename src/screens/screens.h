@@ -55,3 +55,6 @@ inline constexpr std::string_view puzzle_limit = "Maximum number of puzzles is 3
 
 Screen main_menu(EditorState& state, Console& con);
 Screen add_puzzle_screen(EditorState& state, Console& con);
+Screen edit_menu(EditorState& state, Console& con);
+Screen locate_puzzle_screen(EditorState& state, Console& con);
+Screen edit_puzzle_screen(EditorState& state, Console& con);
