@@ -12,6 +12,7 @@ void run_editor(Console& con)
         case Screen::EditMenu: screen = edit_menu(state, con); break;
         case Screen::LocatePuzzleScreen: screen = locate_puzzle_screen(state, con); break;
         case Screen::EditPuzzleScreen: screen = edit_puzzle_screen(state, con); break;
+        case Screen::PuzzleSearchScreen: screen = puzzle_search_screen(state, con); break;
         case Screen::Quit: quit(con);
         default: screen = Screen::MainMenu; break;
         }

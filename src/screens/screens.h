@@ -58,3 +58,4 @@ Screen add_puzzle_screen(EditorState& state, Console& con);
 Screen edit_menu(EditorState& state, Console& con);
 Screen locate_puzzle_screen(EditorState& state, Console& con);
 Screen edit_puzzle_screen(EditorState& state, Console& con);
+Screen puzzle_search_screen(EditorState& state, Console& con);
