@@ -99,7 +99,7 @@ TEST(AddPuzzle, RefusesATextOverItsWidthWithItsLengthAndWritesNothing)
         FakeConsole t{c.script};
         EXPECT_EQ(run_screen(add_puzzle_screen, state, t), Screen::MainMenu);
         EXPECT_EQ(rows(t.con, 13, 23), c.refusal);
-        EXPECT_EQ(t.terminal.presses_left(), 0u);  // the key after the refusal was taken
+        EXPECT_EQ(keys_left(t), 0u);  // the key after the refusal was taken
         EXPECT_EQ(file_bytes("TORNAVEX.DAT"), record("A", "ONE"));
         EXPECT_EQ(state.puzzle_count, 1);
     }
@@ -163,7 +163,7 @@ TEST(AddPuzzle, StoredPuzzleTextIsRefusedWithItsLowestNumberAndABell)
                                           at(20, "THIS PUZZLE ALREADY EXISTS AS PUZZLE # ") +
                                           std::to_string(c.duplicate) + std::string(11, '\n') +
                                           press_any_key + "\n\n");
-        EXPECT_EQ(t.terminal.presses_left(), 0u);
+        EXPECT_EQ(keys_left(t), 0u);
     }
 }
 
@@ -180,7 +180,7 @@ TEST(AddPuzzle, FullFileIsRefusedAndKeepsItsRecords)
                                   "Maximum number of puzzles is 32767.\n"
                                   "\n\n\n\n\n\n\n" +
                                       press_any_key + "\n\n");
-    EXPECT_EQ(t.terminal.presses_left(), 0u);
+    EXPECT_EQ(keys_left(t), 0u);
     EXPECT_EQ(state.puzzle_count, 32767);
     EXPECT_EQ(puzzle_file_size(), 32767u * 60);
 }
@@ -205,7 +205,7 @@ TEST(AddPuzzle, LastFreeNumberIsTakenAndAFileFilledMeanwhileIsRefused)
         EXPECT_EQ(puzzle_file_size(), 32767u * 60);
         if (c.stored) {
             EXPECT_EQ(record_bytes(32767), record("SEA", "A FISH"));
-            EXPECT_EQ(t.terminal.presses_left(), 1u);
+            EXPECT_EQ(keys_left(t), 1u);
             continue;
         }
         EXPECT_EQ(record_bytes(32767), std::string(60, '\0'));
@@ -215,6 +215,6 @@ TEST(AddPuzzle, LastFreeNumberIsTakenAndAFileFilledMeanwhileIsRefused)
                                        "Maximum number of puzzles is 32767.\n"
                                        "\n" +
                                            press_any_key);
-        EXPECT_EQ(t.terminal.presses_left(), 0u);
+        EXPECT_EQ(keys_left(t), 0u);
     }
 }

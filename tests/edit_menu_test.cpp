@@ -75,7 +75,7 @@ TEST(EditMenu, OtherKeysChangeNothingAndMakeNoSound)
     EXPECT_EQ(t.con.cells, untouched.con.cells);
     EXPECT_EQ(cursor(t.con), (Position{24, 59}));
     EXPECT_EQ(t.terminal.bells, 0);
-    EXPECT_EQ(t.terminal.presses_left(), 0u);
+    EXPECT_EQ(keys_left(t), 0u);
 }
 
 TEST(EditMenu, FiveAndEscLeadBackToTheMainMenu)

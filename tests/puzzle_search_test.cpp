@@ -188,7 +188,7 @@ TEST(PuzzleSearch, TheLastFreeNumberIsOfferedAndAFullFileOffersNone)
                                            at(20, "Sorry, the puzzle file is full.") + "\n" +
                                            at(20, "Maximum number of puzzles is 32767.") + std::string(9, '\n') +
                                            at(30, "Press any key to continue."));
-        EXPECT_EQ(t.terminal.presses_left(), 4u);  // "y" was taken as the key to go on
+        EXPECT_EQ(keys_left(t), 4u);  // "y" was taken as the key to go on
         EXPECT_EQ(state.puzzle_count, 32767);
         EXPECT_EQ(puzzle_file_size(), 32767u * 60);
     }

@@ -33,6 +33,10 @@ inline void run_editor_on(FakeConsole& t)
     }
 }
 
+// Key presses not yet taken by a screen: those still in the script and those the console
+// has filed in its queue.
+inline std::size_t keys_left(const FakeConsole& t) { return t.terminal.presses_left() + t.con.keys.size(); }
+
 // A screen row as rows() gives it: the text starting in `column`.
 inline std::string at(int column, std::string_view text) { return std::string(column - 1, ' ') + std::string(text); }
 
