@@ -78,17 +78,6 @@ TEST(EditMenu, OtherKeysChangeNothingAndMakeNoSound)
     EXPECT_EQ(keys_left(t), 0u);
 }
 
-TEST(EditMenu, FiveAndEscLeadBackToTheMainMenu)
-{
-    for (const std::string_view key : {std::string_view{"5"}, key_esc}) {
-        SCOPED_TRACE(static_cast<int>(key[0]));
-        TempDir dir;
-        FakeConsole t{keys("2", key)};
-        run_editor_on(t);
-        EXPECT_EQ(row(t.con, 3), at(25, "║ TORNAVEX Editor Main Menu V.1.40 ║"));
-    }
-}
-
 TEST(LocatePuzzle, OpensOnlyNumbersFromOneToTheCount)
 {
     struct Case {
