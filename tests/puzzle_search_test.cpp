@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-
 #include "data/record_file.h"
 #include "screen_helpers.h"
 
