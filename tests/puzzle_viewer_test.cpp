@@ -500,3 +500,19 @@ TEST_F(PuzzleViewerTest, FileShortenedDuringTheDrawingIsBlankedFromRowOne)
     EXPECT_EQ(rows(t.con, 1, 21), window_rows(1, 0));
     EXPECT_FALSE(row(t.con, 22).empty());
 }
+
+TEST_F(PuzzleViewerTest, EditMenuLeadsHereAndEscLeadsBack)
+{
+    write_puzzles(50);
+    // After Esc the Down arrow is an ordinary key again, which the edit menu passes over.
+    FakeConsole t{keys("2", "3", "31", key_enter, later(esc), later(pad_down))};
+    try {
+        run_editor(t.con);
+    } catch (const ProgramEnded&) {
+    }
+    EXPECT_EQ(row(t.con, 3), "                               ║ TORNAVEX EDIT Menu ║");
+    EXPECT_EQ(row(t.con, 13), "                               3.  View Puzzles");
+    EXPECT_EQ(t.terminal.presses_left(), 0u);
+    EXPECT_TRUE(t.con.keys.empty());
+    EXPECT_EQ(take_captured_key(t.con), std::nullopt);
+}
