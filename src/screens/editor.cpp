@@ -8,6 +8,7 @@ void run_editor(Console& con)
     for (;;) {
         switch (screen) {
         case Screen::MainMenu: screen = main_menu(state, con); break;
+        case Screen::ClearTopTen: screen = clear_top_ten(state, con); break;
         case Screen::Quit: quit(con);
         default: screen = Screen::MainMenu; break;
         }

@@ -49,3 +49,4 @@ void print_at(Console& con, int row, int column, std::string_view text, LineEnd 
 void draw_frame(Console& con, int column, std::string_view title);
 
 Screen main_menu(EditorState& state, Console& con);
+Screen clear_top_ten(EditorState& state, Console& con);
