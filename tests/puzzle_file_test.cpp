@@ -1,0 +1,278 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+
+#include "data/puzzle_file.h"
+#include "fake_terminal.h"
+#include "temp_dir.h"
+
+namespace {
+
+const std::string zeros_20(20, '\0');
+const std::string zeros_40(40, '\0');
+
+// Puts the real file calls back after a test that made one of them fail.
+struct FailingCalls {
+    FailingCalls() = default;
+    ~FailingCalls() { file_calls() = real_file_calls(); }
+    FailingCalls(const FailingCalls&) = delete;
+    FailingCalls& operator=(const FailingCalls&) = delete;
+};
+
+// Runs `task` on a console whose next key ends the fatal stop; gives the message row.
+template <typename Task>
+std::string fatal_message_of(Task task)
+{
+    FakeConsole t{keys(after(std::chrono::seconds{1}, character_press('k')))};
+    try {
+        task(t.con);
+    } catch (const ProgramEnded&) {
+        EXPECT_TRUE(t.terminal.ended);
+        const std::string& words = t.terminal.last_words;
+        return words.substr(0, words.find(" in "));
+    }
+    return "(no fatal stop)";
+}
+
+}  // namespace
+
+TEST(PuzzleFile, MissingFileIsCreatedEmptyAndCountsZero)
+{
+    TempDir dir;
+    FakeConsole t;
+    PuzzleFile file = open_puzzle_file(t.con);
+    EXPECT_EQ(count_records(file), 0);
+    close_puzzle_file(file);
+    EXPECT_TRUE(file_exists("TORNAVEX.DAT"));
+    EXPECT_EQ(file_bytes("TORNAVEX.DAT"), "");
+}
+
+TEST(PuzzleFile, CountIsTheLengthOverSixtyRoundedHalfToEven)
+{
+    struct Case {
+        std::size_t length;
+        std::int16_t count;
+    };
+    const Case cases[] = {{0, 0},   {29, 0},  {30, 0},  {31, 1},   {89, 1},  {90, 2},
+                          {100, 2}, {150, 2}, {210, 4}, {120, 2},  {1966020, 32767}};
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.length);
+        write_file("TORNAVEX.DAT", std::string(c.length, 'x'));
+        FakeConsole t;
+        PuzzleFile file = open_puzzle_file(t.con);
+        EXPECT_EQ(count_records(file), c.count);
+    }
+}
+
+TEST(PuzzleFile, OpeningAndClosingLeavesTheFileAsItWas)
+{
+    TempDir dir;
+    const std::string bytes = record("ANIMALS", "A FISH") + "tail";
+    write_file("TORNAVEX.DAT", bytes);
+    FakeConsole t;
+    {
+        PuzzleFile file = open_puzzle_file(t.con);
+        EXPECT_EQ(count_records(file), 1);
+        read_record(file, 1);
+        close_puzzle_file(file);
+    }
+    EXPECT_EQ(file_bytes("TORNAVEX.DAT"), bytes);
+}
+
+TEST(PuzzleFile, ReadsBeyondTheEndAreZeroFilled)
+{
+    TempDir dir;
+    const std::string first = record("ANIMALS", "A FISH");
+    write_file("TORNAVEX.DAT", first + std::string(40, 'p'));  // 100 bytes
+    FakeConsole t;
+    PuzzleFile file = open_puzzle_file(t.con);
+    const PuzzleRecord one = read_record(file, 1);
+    EXPECT_EQ(one.category, "ANIMALS             ");
+    EXPECT_EQ(one.puzzle, "A FISH                                  ");
+    const PuzzleRecord two = read_record(file, 2);
+    EXPECT_EQ(two.category, std::string(20, 'p'));
+    EXPECT_EQ(two.puzzle, std::string(20, 'p') + zeros_20);
+    const PuzzleRecord three = read_record(file, 3);
+    EXPECT_EQ(three.category, zeros_20);
+    EXPECT_EQ(three.puzzle, zeros_40);
+}
+
+TEST(PuzzleFile, WritesJustifyTheFieldsAndAppendOneRecord)
+{
+    TempDir dir;
+    FakeConsole t;
+    {
+        PuzzleFile file = open_puzzle_file(t.con);
+        write_record(file, 1, "ABCDEFGHIJKLMNOPQRSTUVWXY", "");
+        write_record(file, 2, "", std::string(45, 'z'));
+        EXPECT_EQ(count_records(file), 2);
+    }
+    EXPECT_EQ(file_bytes("TORNAVEX.DAT"), "ABCDEFGHIJKLMNOPQRST" + std::string(40, ' ') +
+                                              std::string(20, ' ') + std::string(40, 'z'));
+}
+
+TEST(PuzzleFile, WriteOverARecordKeepsTheOthers)
+{
+    TempDir dir;
+    write_file("TORNAVEX.DAT", record("A", "ONE") + record("B", "TWO") + record("C", "THREE"));
+    FakeConsole t;
+    {
+        PuzzleFile file = open_puzzle_file(t.con);
+        write_record(file, 2, "X", "CHANGED");
+    }
+    EXPECT_EQ(file_bytes("TORNAVEX.DAT"), record("A", "ONE") + record("X", "CHANGED") + record("C", "THREE"));
+}
+
+TEST(PuzzleFile, CutRemovesTheRecordAndAPartialTail)
+{
+    TempDir dir;
+    const std::string first = record("A", "ONE");
+    write_file("TORNAVEX.DAT", first + std::string(40, 'p'));
+    FakeConsole t;
+    {
+        PuzzleFile file = open_puzzle_file(t.con);
+        cut_at_record(file, 2);
+        EXPECT_EQ(count_records(file), 1);
+    }
+    EXPECT_EQ(file_bytes("TORNAVEX.DAT"), first);
+}
+
+TEST(PuzzleFile, RecordNumbersBelowOneEndTheProgram)
+{
+    TempDir dir;
+    for (const std::int16_t n : {0, -1}) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(fatal_message_of([n](Console& con) {
+                      PuzzleFile file = open_puzzle_file(con);
+                      read_record(file, n);
+                  }),
+                  "Bad record number");
+        EXPECT_EQ(fatal_message_of([n](Console& con) {
+                      PuzzleFile file = open_puzzle_file(con);
+                      write_record(file, n, "A", "B");
+                  }),
+                  "Bad record number");
+    }
+    EXPECT_EQ(file_bytes("TORNAVEX.DAT"), "");
+}
+
+TEST(PuzzleFile, FileTooLongForTheCountEndsTheProgramAndKeepsTheFile)
+{
+    TempDir dir;
+    write_file("TORNAVEX.DAT", "");
+    ASSERT_EQ(::truncate("TORNAVEX.DAT", 1966050), 0);  // rounds to 32768 records
+    EXPECT_EQ(fatal_message_of([](Console& con) {
+                  PuzzleFile file = open_puzzle_file(con);
+                  count_records(file);
+              }),
+              "Too many puzzles (more than 32767)");
+    EXPECT_EQ(std::filesystem::file_size("TORNAVEX.DAT"), 1966050u);
+}
+
+TEST(PuzzleFile, FileThatMayNotBeWrittenOpensReadOnlyAndFailsAtTheFirstWrite)
+{
+    TempDir dir;
+    write_file("TORNAVEX.DAT", record("A", "ONE"));
+    FailingCalls restore;
+    const auto real_open = real_file_calls().open;
+    std::vector<int> modes;
+    file_calls().open = [&](const char* name, int flags, mode_t mode) {
+        modes.push_back(flags & O_ACCMODE);
+        if ((flags & O_ACCMODE) != O_RDONLY) {
+            errno = EACCES;
+            return -1;
+        }
+        return real_open(name, flags, mode);
+    };
+    EXPECT_EQ(fatal_message_of([](Console& con) {
+                  PuzzleFile file = open_puzzle_file(con);
+                  EXPECT_EQ(count_records(file), 1);
+                  EXPECT_EQ(read_record(file, 1).puzzle.substr(0, 3), "ONE");
+                  write_record(file, 1, "B", "TWO");
+              }),
+              "Path/File access error");
+    EXPECT_EQ(modes, (std::vector<int>{O_RDWR, O_WRONLY, O_RDONLY}));
+    EXPECT_EQ(file_bytes("TORNAVEX.DAT"), record("A", "ONE"));
+}
+
+TEST(PuzzleFile, EachFailureEndsWithItsMessage)
+{
+    struct Case {
+        const char* call;
+        int error_number;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"open", ENOSPC, "Too many files"},
+        {"open", EMFILE, "Too many files"},
+        {"open", ENOENT, "Path/File access error"},
+        {"open", EISDIR, "Path/File access error"},
+        {"open", ETXTBSY, "Permission denied"},
+        {"length", EIO, "Path/File access error"},
+        {"read", EIO, "Path/File access error"},
+        {"read", EAGAIN, "Permission denied"},
+        {"write", ENOSPC, "Disk full"},
+        {"write", EBADF, "Path/File access error"},
+        {"write", EAGAIN, "Permission denied"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.call << " " << c.error_number);
+        TempDir dir;
+        write_file("TORNAVEX.DAT", record("A", "ONE"));
+        FailingCalls restore;
+        auto& calls = file_calls();
+        const int error_number = c.error_number;
+        const std::string call = c.call;
+        if (call == "open") calls.open = [=](const char*, int, mode_t) { return errno = error_number, -1; };
+        if (call == "length") calls.length = [=](int, off_t*) { return errno = error_number, -1; };
+        if (call == "read")
+            calls.pread = [=](int, void*, std::size_t, off_t) -> ssize_t { return errno = error_number, -1; };
+        if (call == "write")
+            calls.pwrite = [=](int, const void*, std::size_t, off_t) -> ssize_t { return errno = error_number, -1; };
+        EXPECT_EQ(fatal_message_of([](Console& con) {
+                      PuzzleFile file = open_puzzle_file(con);
+                      count_records(file);
+                      read_record(file, 1);
+                      write_record(file, 2, "B", "TWO");
+                  }),
+                  c.message);
+        EXPECT_EQ(file_bytes("TORNAVEX.DAT"), record("A", "ONE"));
+    }
+}
+
+TEST(PuzzleFile, RecordThatGoesDownInPartIsTakenBack)
+{
+    TempDir dir;
+    write_file("TORNAVEX.DAT", record("A", "ONE"));
+    FailingCalls restore;
+    const auto real_write = real_file_calls().pwrite;
+    file_calls().pwrite = [&](int fd, const void* bytes, std::size_t, off_t offset) {
+        return real_write(fd, bytes, 25, offset);  // the disk takes 25 bytes of 60
+    };
+    EXPECT_EQ(fatal_message_of([](Console& con) {
+                  PuzzleFile file = open_puzzle_file(con);
+                  write_record(file, 2, "B", "TWO");
+              }),
+              "Disk full");
+    EXPECT_EQ(file_bytes("TORNAVEX.DAT"), record("A", "ONE"));
+}
+
+TEST(PuzzleFile, RealDirectoryInThePlaceOfTheFileIsAnAccessError)
+{
+    TempDir dir;
+    std::filesystem::create_directory("TORNAVEX.DAT");
+    EXPECT_EQ(fatal_message_of([](Console& con) { open_puzzle_file(con); }), "Path/File access error");
+}
+
+TEST(PuzzleFile, RealFullDiskGivesDiskFull)
+{
+    TempDir dir;
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+    std::filesystem::create_symlink("/dev/full", "TORNAVEX.DAT");
+    EXPECT_EQ(fatal_message_of([](Console& con) {
+                  PuzzleFile file = open_puzzle_file(con);
+                  write_record(file, 1, "A", "ONE");
+              }),
+              "Disk full");
+}

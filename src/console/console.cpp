@@ -269,6 +269,9 @@ std::optional<std::int64_t> pause_ticks(std::int32_t seconds)
 void pause_seconds(Console& con, std::int32_t seconds)
 {
     using std::chrono::milliseconds;
+    // Presses that came before the pause began are filed first: only a press during the
+    // pause ends it.
+    take_arrived_presses(con);
     show_if_changed(con);
     const auto ticks = pause_ticks(seconds);
     // A tick of the 18.2 Hz clock lasts 10000/182 ms.

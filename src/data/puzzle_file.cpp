@@ -40,7 +40,7 @@ std::int16_t count_records(PuzzleFile& file)
     if (count > max_puzzle_count) {
         // Shown in part, the file could lose the puzzles beyond the count at the next
         // deletion; it is left untouched instead.
-        file.records().fail_with("Too many puzzles in TORNAVEX.DAT");
+        file.records().fail_with("Too many puzzles (more than 32767)");
     }
     return static_cast<std::int16_t>(count);
 }
