@@ -154,12 +154,11 @@ std::string trimmed_row_text(const Console& con, int row)
     return cp437_to_utf8(bytes);
 }
 
-std::string place_reference(const std::source_location& where)
+std::string place_reference(std::string_view file, unsigned line)
 {
-    std::string_view file = where.file_name();
     if (const auto slash = file.find_last_of('/'); slash != std::string_view::npos)
         file.remove_prefix(slash + 1);
-    return " in " + std::string(file) + " line " + std::to_string(where.line());
+    return " in " + std::string(file) + " line " + std::to_string(line);
 }
 
 }  // namespace
@@ -307,14 +306,14 @@ std::optional<int> take_captured_key(Console& con)
     return number;
 }
 
-void fatal_error(Console& con, std::string_view message, std::source_location where)
+void fatal_error(Console& con, std::string_view message, const char* file, unsigned line)
 {
     line_end(con);
-    const std::string line = std::string(message) + place_reference(where);
-    print_text(con, line, LineEnd::Yes);
+    const std::string message_line = std::string(message) + place_reference(file, line);
+    print_text(con, message_line, LineEnd::Yes);
     line_end(con);
     print_text(con, "Hit any key to return to system", LineEnd::No);
-    stop_after_key(con, line);
+    stop_after_key(con, message_line);
 }
 
 void stop_after_key(Console& con, const std::string& last_words)

@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <deque>
 #include <optional>
-#include <source_location>
 #include <string>
 #include <string_view>
 
@@ -108,8 +107,9 @@ std::optional<int> take_captured_key(Console& con);
 
 // The fatal error stop: the message and where it arose on a new row, an empty row,
 // "Hit any key to return to system", one key, and the end of the program.
-[[noreturn]] void fatal_error(Console& con, std::string_view message,
-                              std::source_location where = std::source_location::current());
+// The place is the caller's source file and line.
+[[noreturn]] void fatal_error(Console& con, std::string_view message, const char* file = __builtin_FILE(),
+                              unsigned line = __builtin_LINE());
 
 // The common ending of the fatal and break stops: after a short delay, keys typed so far
 // are dropped; one key is awaited; a line end; the program ends, keeping `last_words`
