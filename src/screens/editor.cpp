@@ -8,6 +8,8 @@ void run_editor(Console& con)
     for (;;) {
         switch (screen) {
         case Screen::MainMenu: screen = main_menu(state, con); break;
+        case Screen::DeletePuzzleScreen: screen = delete_puzzle_screen(state, con); break;
+        case Screen::DeleteConfirmation: screen = delete_confirmation(state, con); break;
         case Screen::ClearTopTen: screen = clear_top_ten(state, con); break;
         case Screen::Quit: quit(con);
         default: screen = Screen::MainMenu; break;

@@ -50,3 +50,6 @@ void draw_frame(Console& con, int column, std::string_view title);
 
 Screen main_menu(EditorState& state, Console& con);
 Screen clear_top_ten(EditorState& state, Console& con);
+Screen delete_puzzle_screen(EditorState& state, Console& con);
+// Asks on the screen as it stands whether to delete the current puzzle number.
+Screen delete_confirmation(EditorState& state, Console& con);
