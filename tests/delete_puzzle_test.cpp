@@ -282,3 +282,35 @@ TEST(DeleteConfirmation, OnTheEditScreenLeavesTheRestOfItStanding)
         EXPECT_EQ(run.state.puzzle_count, c.count_after);
     }
 }
+
+TEST(DeletePuzzle, EveryWayInEndsOnTheEditMenuWithTheNewCount)
+{
+    struct Case {
+        const char* what;
+        Script script;
+        std::string after;
+        const char* count_row;
+    };
+    const Case cases[] = {
+        {"edit menu's delete", keys("2", "4", "3", key_enter, "y", key_enter),
+         puzzles({1, 2, 10, 4, 5, 6, 7, 8, 9}), "There Are  9  Puzzles."},
+        {"EDIT screen of a stored puzzle", keys("2", "2", "3", key_enter, "3", "y", key_enter),
+         puzzles({1, 2, 10, 4, 5, 6, 7, 8, 9}), "There Are  9  Puzzles."},
+        {"EDIT screen of a new puzzle from the search",
+         keys("2", "1", "NEW ONE", key_enter, "y", "CAT", key_enter, "3", "y", key_enter), puzzles_1_to(10),
+         "There Are  10  Puzzles."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        write_file("TORNAVEX.DAT", puzzles_1_to(10));
+        FakeConsole t{c.script};
+        try {
+            run_editor(t.con);
+        } catch (const ProgramEnded&) {
+        }
+        EXPECT_EQ(row(t.con, 3), "                               ║ TORNAVEX EDIT Menu ║");
+        EXPECT_EQ(row(t.con, 5), std::string(31, ' ') + c.count_row);
+        EXPECT_EQ(file_bytes("TORNAVEX.DAT"), c.after);
+    }
+}
