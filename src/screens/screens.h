@@ -59,4 +59,8 @@ Screen edit_menu(EditorState& state, Console& con);
 Screen locate_puzzle_screen(EditorState& state, Console& con);
 Screen edit_puzzle_screen(EditorState& state, Console& con);
 Screen puzzle_search_screen(EditorState& state, Console& con);
+Screen clear_top_ten(EditorState& state, Console& con);
+Screen delete_puzzle_screen(EditorState& state, Console& con);
+// Asks on the screen as it stands whether to delete the current puzzle number.
+Screen delete_confirmation(EditorState& state, Console& con);
 Screen puzzle_viewer(EditorState& state, Console& con);
