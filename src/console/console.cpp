@@ -218,7 +218,9 @@ void set_lock_flags(Console& con, std::uint8_t flags) { con.terminal.set_lock_st
 std::string number_text(std::int16_t number)
 {
     const int value = number;
-    return (value < 0 ? "-" : " ") + std::to_string(value < 0 ? -value : value);
+    std::string text(1, value < 0 ? '-' : ' ');
+    text += std::to_string(value < 0 ? -value : value);
+    return text;
 }
 
 std::string number_display(std::int16_t number) { return number_text(number) + " "; }

@@ -308,7 +308,10 @@ void LineEditor::break_stop(Position at)
     const int first = written.front().row;
     const int last = written.back().row;
     std::string last_words = screen_rows_text(con_, first, first);
-    if (last != first) last_words += "\n" + screen_rows_text(con_, last, last);
+    if (last != first) {
+        last_words += '\n';
+        last_words += screen_rows_text(con_, last, last);
+    }
 
     print_text(con_, "", LineEnd::Yes);
     print_text(con_, "Hit any key to return to system", LineEnd::No);
