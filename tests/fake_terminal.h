@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -36,6 +37,13 @@ inline KeyPress character_press(char c)
 inline KeyPress extended_press(std::uint8_t scan_code, std::uint8_t shift_flags = 0)
 {
     return KeyPress{KeyPress::Kind::Key, 0, scan_code, shift_flags, true};
+}
+
+// A press of a numeric keypad key, never marked extended: `character` 0 for its cursor
+// function (Num Lock off), or the digit it types (Num Lock on, with state_num_lock).
+inline KeyPress keypad_press(std::uint8_t scan_code, char character = 0, std::uint8_t shift_flags = 0)
+{
+    return KeyPress{KeyPress::Kind::Key, static_cast<std::uint8_t>(character), scan_code, shift_flags, false};
 }
 
 inline KeyPress ctrl_break_press() { return KeyPress{KeyPress::Kind::CtrlBreak, 0, 0, 0, false}; }
@@ -89,6 +97,8 @@ public:
 
     std::optional<KeyPress> next_press(Wait wait) override
     {
+        ++next_press_calls;
+        if (on_next_press) on_next_press();
         if (script_.empty()) {
             if (!wait) throw ProgramEnded{false};
             now += *wait;
@@ -121,6 +131,19 @@ public:
     // Adds presses to the end of the script, arriving after those already in it.
     void add(const Script& more) { script_.insert(script_.end(), more.begin(), more.end()); }
     std::size_t presses_left() const { return script_.size(); }
+
+    // A press made at this moment, ahead of the rest of the script, whose delays then
+    // count from now. Called from on_next_press, the press arrives with that very call:
+    // this is how a test presses a key while the program is busy between two waits.
+    void press_now(KeyPress press)
+    {
+        last_arrival_ = now;
+        script_.push_front({press});
+    }
+
+    // Runs at the start of every next_press call, before the script is looked at.
+    std::function<void()> on_next_press;
+    int next_press_calls = 0;
 
     std::chrono::milliseconds now{0};
     int bells = 0;

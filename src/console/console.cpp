@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr int window_last_row = 24;
-
 // How long the fatal and break stops let typed keys arrive before they drop them, so that
 // a key already on its way when the failure came is not taken as the answer.
 constexpr std::chrono::milliseconds stop_settle_time{500};
@@ -195,6 +193,11 @@ void print_text(Console& con, std::string_view text, LineEnd end)
     // is already in column 1.
     const auto room = static_cast<std::size_t>(screen_columns + 1 - con.cursor.column);
     if (!text.empty() && text.size() > room && con.cursor.column != 1) line_end(con);
+    print_unfitted(con, text, end);
+}
+
+void print_unfitted(Console& con, std::string_view text, LineEnd end)
+{
     for (const char byte : text) write_byte(con, static_cast<std::uint8_t>(byte));
     if (end == LineEnd::Yes) line_end(con);
 }
@@ -215,7 +218,9 @@ void set_lock_flags(Console& con, std::uint8_t flags) { con.terminal.set_lock_st
 std::string number_text(std::int16_t number)
 {
     const int value = number;
-    return (value < 0 ? "-" : " ") + std::to_string(value < 0 ? -value : value);
+    std::string text(1, value < 0 ? '-' : ' ');
+    text += std::to_string(value < 0 ? -value : value);
+    return text;
 }
 
 std::string number_display(std::int16_t number) { return number_text(number) + " "; }

@@ -18,6 +18,9 @@
 
 enum class LineEnd { No, Yes };
 
+// The last row of the text window: line ends and wrapping below it scroll rows 1 to it.
+inline constexpr int window_last_row = 24;
+
 // Key texts as the key poll returns them: one byte for a key with a character, 0 and the
 // scan code for an extended key.
 inline constexpr std::string_view key_enter = "\r";
@@ -74,6 +77,9 @@ void set_colors(Console& con, int foreground, int background);
 void clear_screen(Console& con);
 void move_cursor(Console& con, int row, int column);
 void print_text(Console& con, std::string_view text, LineEnd end);
+// Writes the text as print_text does but without first moving a text that does not fit
+// to the next row: it starts at the cursor and wraps at column 80 like any text.
+void print_unfitted(Console& con, std::string_view text, LineEnd end);
 void print_number(Console& con, std::int16_t number, LineEnd end);
 void beep(Console& con);
 void set_lock_flags(Console& con, std::uint8_t flags);

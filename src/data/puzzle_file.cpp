@@ -60,3 +60,13 @@ void write_record(PuzzleFile& file, std::int16_t n, std::string_view category,
 void cut_at_record(PuzzleFile& file, std::int16_t n) { file.records().cut(n); }
 
 void close_puzzle_file(PuzzleFile& file) { file.records().close(); }
+
+std::int16_t delete_record(PuzzleFile& file, std::int16_t n)
+{
+    const std::int16_t count = count_records(file);
+    if (n > count) return count;
+    const PuzzleRecord last = read_record(file, count);
+    write_record(file, n, last.category, last.puzzle);
+    cut_at_record(file, count);
+    return count_records(file);
+}

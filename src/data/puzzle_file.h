@@ -49,6 +49,15 @@ void write_record(PuzzleFile& file, std::int16_t n, std::string_view category,
 void cut_at_record(PuzzleFile& file, std::int16_t n);
 void close_puzzle_file(PuzzleFile& file);
 
+// Deletes record n of the open file and gives the new count: the file is counted afresh,
+// the last record is copied over record n, and the file is cut after the record before
+// the last, so every other record keeps its number. The copy goes down before the cut:
+// a stop between the two leaves the last puzzle twice, never one puzzle lost. A number
+// above the fresh count (the file was shortened by another program since the number was
+// checked) leaves the file untouched, since the copy would land past the end and the cut
+// would then take a puzzle with it.
+std::int16_t delete_record(PuzzleFile& file, std::int16_t n);
+
 // The puzzle count from a length in bytes, rounded as count_records rounds it; may pass
 // 32767.
 std::int64_t records_in_length(std::int64_t length);

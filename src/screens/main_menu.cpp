@@ -56,6 +56,9 @@ Screen main_menu(EditorState& state, Console& con)
     print_at(con, 24, 30, "[Select a MENU Option Number]", LineEnd::No);
     for (;;) {
         const std::string key = wait_any_key(con);
+        if (key == "1") return Screen::AddPuzzleScreen;
+        if (key == "2") return Screen::EditMenu;
+        if (key == "3") return Screen::ClearTopTen;
         if (key == "4") return Screen::Quit;
         // Any other key: no beep, no redraw.
     }

@@ -48,4 +48,19 @@ void print_at(Console& con, int row, int column, std::string_view text, LineEnd 
 // around `title` (UTF-8, between its two vertical bars), each line ended.
 void draw_frame(Console& con, int column, std::string_view title);
 
+// The two lines that refuse a new puzzle when the file already holds as many puzzles as
+// a 16-bit count can number.
+inline constexpr std::string_view puzzle_file_full = "Sorry, the puzzle file is full.";
+inline constexpr std::string_view puzzle_limit = "Maximum number of puzzles is 32767.";
+
 Screen main_menu(EditorState& state, Console& con);
+Screen add_puzzle_screen(EditorState& state, Console& con);
+Screen edit_menu(EditorState& state, Console& con);
+Screen locate_puzzle_screen(EditorState& state, Console& con);
+Screen edit_puzzle_screen(EditorState& state, Console& con);
+Screen puzzle_search_screen(EditorState& state, Console& con);
+Screen clear_top_ten(EditorState& state, Console& con);
+Screen delete_puzzle_screen(EditorState& state, Console& con);
+// Asks on the screen as it stands whether to delete the current puzzle number.
+Screen delete_confirmation(EditorState& state, Console& con);
+Screen puzzle_viewer(EditorState& state, Console& con);

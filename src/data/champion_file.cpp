@@ -1,0 +1,21 @@
+#include "data/champion_file.h"
+
+#include "console/console.h"
+#include "data/puzzle_file.h"
+
+ChampionFile open_champion_file(Console& con)
+{
+    return ChampionFile{RecordFile{con, champion_file_name, champion_record_size}};
+}
+
+void write_champion_record(ChampionFile& file, std::int16_t n, std::string_view name,
+                           std::string_view score)
+{
+    file.records().write(n, left_justify(name, name_width) + right_justify(score, score_width));
+}
+
+void close_champion_file(ChampionFile& file) { file.records().close(); }
+
+std::string default_champion_name(std::int16_t n) { return "PLAYER" + number_text(n); }
+
+std::string default_champion_score() { return number_text(0); }
