@@ -8,16 +8,7 @@
 
 #include "console/console.h"
 #include "fake_terminal.h"
-
-#include <ostream>
-
-// Presses show their fields when a comparison fails.
-void PrintTo(const KeyPress& press, std::ostream* out)
-{
-    *out << "{kind " << static_cast<int>(press.kind) << ", character " << static_cast<int>(press.character)
-         << ", scan " << static_cast<int>(press.scan_code) << ", flags " << static_cast<int>(press.shift_flags)
-         << (press.extended ? ", extended}" : "}");
-}
+#include "key_press_print.h"
 
 namespace {
 

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
+#include <string_view>
+#include <vector>
 
 #include "console/cp437.h"
 
@@ -134,13 +137,21 @@ KeyPress keypad_symbol(char key, std::uint8_t locks)
 constexpr std::array<std::uint8_t, 26> letter_scan = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
                                                      49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
 
-// Parameters of a sequence: the numbers between ";" (a number's ":" sub-parameters
-// left out), -1 where one is missing.
+// Parameters of a sequence: the numbers between ";", each with up to three more after
+// ":" (the kitty protocol's shifted and base keys, its event type, its text), -1 where
+// one is missing.
 struct Parameters {
-    std::array<int, 4> values{-1, -1, -1, -1};
+    static constexpr std::size_t field_count = 6;
+    static constexpr std::size_t part_count = 4;
+    std::array<std::array<int, part_count>, field_count> values;
     bool usable = true;  // no private marker and no intermediate byte
 
-    int operator[](std::size_t index) const { return values[index]; }
+    Parameters()
+    {
+        for (auto& field : values) field.fill(-1);
+    }
+    int operator[](std::size_t index) const { return values[index][0]; }
+    int part(std::size_t index, std::size_t at) const { return values[index][at]; }
 };
 
 Parameters parse_parameters(std::string_view text)
@@ -148,23 +159,362 @@ Parameters parse_parameters(std::string_view text)
     Parameters parameters;
     if (!text.empty() && text.front() >= '<' && text.front() <= '?') parameters.usable = false;
     std::size_t index = 0;
-    bool in_sub_parameter = false;
+    std::size_t at = 0;
     for (const char c : text) {
         if (c >= '0' && c <= '9') {
-            if (in_sub_parameter || index >= parameters.values.size()) continue;
-            int& value = parameters.values[index];
+            if (index >= Parameters::field_count || at >= Parameters::part_count) continue;
+            int& value = parameters.values[index][at];
             // Clamped: no key has a number near this, so a longer one is simply unknown.
             value = value < 0 ? c - '0' : std::min(value * 10 + (c - '0'), 1'000'000);
         } else if (c == ';') {
             ++index;
-            in_sub_parameter = false;
+            at = 0;
         } else if (c == ':') {
-            in_sub_parameter = true;
+            ++at;
         } else {
             parameters.usable = false;
         }
     }
     return parameters;
+}
+
+using Presses = std::vector<KeyPress>;
+
+constexpr std::uint8_t scan_escape = 1;
+constexpr std::uint8_t scan_backspace = 14;
+constexpr std::uint8_t scan_enter = 28;
+
+// Alt with a letter, a digit, "-" or "=" (the keys of the US layout): 0 and its code; any
+// other key with Alt has no key text.
+KeyPress alt_key_press(char32_t key, std::uint8_t flags)
+{
+    if (key >= 'A' && key <= 'Z') key += 'a' - 'A';
+    if (key >= 'a' && key <= 'z') return KeyPress{Kind::Key, 0, letter_scan[static_cast<std::size_t>(key - 'a')], flags, false};
+    constexpr std::u32string_view alt_digit_keys = U"1234567890-=";
+    if (const auto at = alt_digit_keys.find(key); at != std::u32string_view::npos)
+        return KeyPress{Kind::Key, 0, static_cast<std::uint8_t>(120 + at), flags, false};
+    return no_text(0, flags, false);
+}
+
+// Ctrl with a key of the US layout: the letters give 1 to 26, and the keys whose control
+// bytes the PC has give those; Ctrl+\ stands in for Ctrl+Break, as it does for the
+// legacy sequences, so that a keyboard without a Pause key can still break.
+KeyPress ctrl_key_press(char32_t key, std::uint8_t flags)
+{
+    if (key >= 'A' && key <= 'Z') key += 'a' - 'A';
+    if (key >= 'a' && key <= 'z') return character_key(static_cast<std::uint8_t>(key - 'a' + 1), flags);
+    switch (key) {
+    case '2':
+    case '@': return KeyPress{Kind::Key, 0, 3, flags, false};
+    case ' ': return character_key(' ', flags);
+    case '[': return character_key(27, flags);
+    case '\\': return KeyPress{Kind::CtrlBreak, 0, 0, flags, false};
+    case ']': return character_key(29, flags);
+    case '6':
+    case '^': return character_key(30, flags);
+    case '-':
+    case '_': return character_key(31, flags);
+    default: return no_text(0, flags, false);
+    }
+}
+
+// A character the code page has, as a key; none for the rest, and none for the glyphs of
+// control bytes, which would read as Ctrl keys.
+std::optional<KeyPress> text_press(char32_t code_point, std::uint8_t flags)
+{
+    const auto byte = cp437_byte(code_point);
+    if (!byte || *byte < 32 || *byte == 127) return std::nullopt;
+    return character_key(*byte, flags);
+}
+
+// The character of a key of the US layout with Shift, where the terminal gives neither
+// the text nor the shifted key.
+char32_t us_shifted(char32_t key)
+{
+    constexpr std::u32string_view plain = U"`1234567890-=[]\\;',./";
+    constexpr std::u32string_view shifted = U"~!@#$%^&*()_+{}|:\"<>?";
+    if (key >= 'a' && key <= 'z') return key - 'a' + 'A';
+    if (const auto at = plain.find(key); at != std::u32string_view::npos) return shifted[at];
+    return key;
+}
+
+// The numeric keypad's keys other than its digits, as the kitty protocol and
+// win32-input-mode tell them: the cursor keys that Num Lock off gives, never marked
+// extended, and its symbols.
+enum class KeypadKey : std::uint8_t { Cursor, Begin, Symbol };
+
+struct KittyKeypadKey {
+    int code;
+    KeypadKey kind;
+    std::uint8_t scan_code;  // the cursor key's, or 0
+    char symbol;             // a symbol's character, or 0
+};
+
+constexpr std::array<KittyKeypadKey, 18> kitty_keypad_keys = {{
+    {57409, KeypadKey::Symbol, 0, '.'},         {57410, KeypadKey::Symbol, 0, '/'},
+    {57411, KeypadKey::Symbol, 0, '*'},         {57412, KeypadKey::Symbol, 0, '-'},
+    {57413, KeypadKey::Symbol, 0, '+'},         {57414, KeypadKey::Symbol, 0, '\r'},
+    {57415, KeypadKey::Symbol, 0, '='},         {57416, KeypadKey::Symbol, 0, ','},
+    {57417, KeypadKey::Cursor, scan_left, 0},   {57418, KeypadKey::Cursor, scan_right, 0},
+    {57419, KeypadKey::Cursor, scan_up, 0},     {57420, KeypadKey::Cursor, scan_down, 0},
+    {57421, KeypadKey::Cursor, scan_pgup, 0},   {57422, KeypadKey::Cursor, scan_pgdn, 0},
+    {57423, KeypadKey::Cursor, scan_home, 0},   {57424, KeypadKey::Cursor, scan_end, 0},
+    {57425, KeypadKey::Cursor, scan_ins, 0},    {57426, KeypadKey::Cursor, scan_del, 0},
+}};
+
+// A digit of the numeric keypad as the terminal resolved it (Num Lock on): the digit,
+// with the key's scan code, unmarked. With Ctrl or Alt it has no key text.
+KeyPress keypad_digit(int digit, Modifiers mods, std::uint8_t flags, std::optional<KeyPress> text)
+{
+    const std::uint8_t scan = keypad_digit_scan[static_cast<std::size_t>(digit)];
+    if (mods.ctrl || mods.alt) return no_text(scan, flags, false);
+    const auto character = text ? text->character : static_cast<std::uint8_t>('0' + digit);
+    return KeyPress{Kind::Key, character, scan, flags, false};
+}
+
+// The keypad's symbol keys; its Enter follows the main Enter with Ctrl and Alt.
+KeyPress keypad_symbol_key(char symbol, Modifiers mods, std::uint8_t flags, std::optional<KeyPress> text)
+{
+    KeyPress press = keypad_symbol(symbol, flags);
+    if (symbol == '.') press.scan_code = scan_del;
+    if (symbol == '\r') {
+        if (mods.alt) return no_text(scan_enter, flags, true);
+        if (mods.ctrl) press.character = 10;
+        return press;
+    }
+    if (mods.ctrl || mods.alt) return no_text(press.scan_code, flags, press.extended);
+    // The layout may put another character there, as a comma for the decimal point.
+    if (text) press.character = text->character;
+    return press;
+}
+
+// The modifier and lock keys alone: presses without key text that end a pause.
+struct KittyLoneKey {
+    int code;
+    std::uint8_t scan_code;
+    bool extended;
+    std::uint8_t own_flag;  // the modifier the key itself is
+};
+
+constexpr std::array<KittyLoneKey, 18> kitty_lone_keys = {{
+    {57358, 58, false, 0},  // Caps Lock
+    {57359, 70, false, 0},  // Scroll Lock
+    {57360, 69, false, 0},  // Num Lock
+    {57363, 93, true, 0},   // Menu
+    {57441, 42, false, state_left_shift},
+    {57442, 29, false, state_ctrl},
+    {57443, 56, false, state_alt},
+    {57444, 91, true, 0},  // the left and right Super keys: the PC's Windows keys
+    {57445, 0, false, 0},
+    {57446, 0, false, 0},
+    {57447, 54, false, state_right_shift},
+    {57448, 29, true, state_ctrl},
+    {57449, 56, true, state_alt},
+    {57450, 92, true, 0},
+    {57451, 0, false, 0},
+    {57452, 0, false, 0},
+    {57453, 56, true, 0},  // AltGr
+    {57454, 0, false, 0},
+}};
+
+constexpr int kitty_pause = 57362;
+constexpr int kitty_print_screen = 57361;
+constexpr int kitty_keypad_0 = 57399;
+constexpr int kitty_keypad_begin = 57427;
+// The codes of keys without a character: F13 to F35, the media keys and the like.
+constexpr int kitty_first_functional = 57344;
+constexpr int kitty_last_functional = 63743;
+
+// A press of the kitty protocol's CSI code:shifted:base ; mods:event ; text u. Releases
+// are dropped before this; a repeat counts as a press.
+Presses kitty_presses(const Parameters& parameters, std::uint8_t locks)
+{
+    const int code = parameters.part(0, 0);
+    const int shifted = parameters.part(0, 1);
+    const int base = parameters.part(0, 2);
+    const int bits = parameters[1] > 1 ? parameters[1] - 1 : 0;
+    const Modifiers mods{(bits & 1) != 0, (bits & 2) != 0, (bits & 4) != 0};
+    const auto flags = static_cast<std::uint8_t>(locks | modifier_flags(mods));
+    if (code < 0 || code > 0x10FFFF) return {};
+
+    std::optional<KeyPress> text;
+    Presses texts;
+    for (std::size_t at = 0; at < Parameters::part_count; ++at) {
+        const int code_point = parameters.part(2, at);
+        if (code_point < 0) break;
+        if (const auto press = text_press(static_cast<char32_t>(code_point), flags)) texts.push_back(*press);
+    }
+    if (!texts.empty()) text = texts.front();
+
+    switch (code) {
+    case 27:
+        if (mods.alt) return {no_text(scan_escape, flags, false)};
+        return {character_key(esc_byte, flags)};
+    case 13:
+        if (mods.alt) return {no_text(scan_enter, flags, false)};
+        return {character_key(mods.ctrl ? '\n' : '\r', flags)};
+    case 9:
+        if (mods.alt || mods.ctrl) return {no_text(scan_shift_tab, flags, false)};
+        if (mods.shift) return {KeyPress{Kind::Key, 0, scan_shift_tab, flags, false}};
+        return {character_key('\t', flags)};
+    case 127:
+        if (mods.alt) return {no_text(scan_backspace, flags, false)};
+        return {character_key(8, flags)};
+    case kitty_pause:
+        // Ctrl+Pause is Ctrl+Break; Pause alone has no key text and is no press here.
+        if (mods.ctrl) return {KeyPress{Kind::CtrlBreak, 0, 0, flags, false}};
+        return {};
+    case kitty_print_screen:
+        if (mods.ctrl) return {KeyPress{Kind::Key, 0, 114, flags, true}};
+        return {no_text(55, flags, true)};
+    case kitty_keypad_begin: return {no_text(scan_keypad_5, flags, false)};
+    default: break;
+    }
+    if (code >= kitty_keypad_0 && code < kitty_keypad_0 + 10) return {keypad_digit(code - kitty_keypad_0, mods, flags, text)};
+    for (const KittyKeypadKey& key : kitty_keypad_keys) {
+        if (key.code != code) continue;
+        if (key.kind == KeypadKey::Cursor) return {cursor_key(key.scan_code, mods, locks, false)};
+        return {keypad_symbol_key(key.symbol, mods, flags, text)};
+    }
+    for (const KittyLoneKey& key : kitty_lone_keys) {
+        if (key.code != code) continue;
+        auto own = static_cast<std::uint8_t>(flags | key.own_flag);
+        // Shift's bit goes to the side of the Shift key pressed.
+        if (key.own_flag == state_right_shift) own = static_cast<std::uint8_t>(own & ~state_left_shift);
+        return {no_text(key.scan_code, own, key.extended)};
+    }
+    if (code >= kitty_first_functional && code <= kitty_last_functional) return {no_text(0, flags, false)};
+    if (code < 32) return {};
+
+    // A key that types a character. The US-layout key stands in for a letter of another
+    // script with Ctrl and Alt.
+    auto key = static_cast<char32_t>(code);
+    if (key >= 128 && base >= 32 && base < 128) key = static_cast<char32_t>(base);
+    if (mods.alt) {
+        if (mods.ctrl) return {no_text(0, flags, false)};
+        return {alt_key_press(key, flags)};
+    }
+    if (mods.ctrl) return {ctrl_key_press(key, flags)};
+    if (!texts.empty()) return texts;
+    // No text from the terminal: the shifted key it names, or the US layout's; a letter
+    // is upper case with Shift or Caps Lock, and lower case with both.
+    auto typed = static_cast<char32_t>(code);
+    const bool letter = (typed >= 'a' && typed <= 'z');
+    if (letter) {
+        if (mods.shift != ((locks & state_caps_lock) != 0)) typed = typed - 'a' + 'A';
+    } else if (mods.shift) {
+        typed = shifted > 0 ? static_cast<char32_t>(shifted) : us_shifted(typed);
+    }
+    if (const auto press = text_press(typed, flags)) return {*press};
+    return {};
+}
+
+// win32-input-mode's control-key state bits.
+constexpr int win32_right_alt = 0x01;
+constexpr int win32_left_alt = 0x02;
+constexpr int win32_right_ctrl = 0x04;
+constexpr int win32_left_ctrl = 0x08;
+constexpr int win32_shift = 0x10;
+constexpr int win32_num_lock = 0x20;
+constexpr int win32_caps_lock = 0x80;
+constexpr int win32_enhanced_key = 0x100;
+
+// The most presses one event's repeat count gives, so that a number in a garbled event
+// cannot flood the key queue.
+constexpr int max_win32_repeat = 32;
+
+// A key down of win32-input-mode: virtual key, scan code, character, control-key state.
+// The key text comes from the virtual key and the character; the scan codes are the PC's
+// own for each key, whatever scan code the terminal sent.
+std::optional<KeyPress> win32_press(int virtual_key, int character, int state, std::uint8_t locks)
+{
+    const Modifiers mods{(state & win32_shift) != 0, (state & (win32_left_alt | win32_right_alt)) != 0,
+                         (state & (win32_left_ctrl | win32_right_ctrl)) != 0};
+    const bool extended = (state & win32_enhanced_key) != 0;
+    const auto flags = static_cast<std::uint8_t>(locks | modifier_flags(mods));
+    // AltGr is right Alt with left Ctrl: what it types is text, not a Ctrl or Alt key.
+    const bool alt_gr = (state & win32_right_alt) && (state & win32_left_ctrl);
+    std::optional<KeyPress> text;
+    if (character >= 32) text = text_press(static_cast<char32_t>(character), flags);
+
+    switch (virtual_key) {
+    case 0x03: return KeyPress{Kind::CtrlBreak, 0, 0, flags, false};  // VK_CANCEL: Ctrl+Break
+    case 0x13:                                                        // VK_PAUSE
+        if (mods.ctrl) return KeyPress{Kind::CtrlBreak, 0, 0, flags, false};
+        return std::nullopt;
+    case 0x08:
+        if (mods.alt) return no_text(scan_backspace, flags, false);
+        return character_key(8, flags);
+    case 0x09:
+        if (mods.alt || mods.ctrl) return no_text(scan_shift_tab, flags, false);
+        if (mods.shift) return KeyPress{Kind::Key, 0, scan_shift_tab, flags, false};
+        return character_key('\t', flags);
+    case 0x0D:
+        if (mods.alt) return no_text(scan_enter, flags, extended);
+        return KeyPress{Kind::Key, static_cast<std::uint8_t>(mods.ctrl ? '\n' : '\r'),
+                        static_cast<std::uint8_t>(extended ? scan_enter : 0), flags, extended};
+    case 0x1B:
+        if (mods.alt) return no_text(scan_escape, flags, false);
+        return character_key(esc_byte, flags);
+    case 0x0C: return no_text(scan_keypad_5, flags, false);  // VK_CLEAR: keypad 5 without Num Lock
+    case 0x21: return cursor_key(scan_pgup, mods, locks, extended);
+    case 0x22: return cursor_key(scan_pgdn, mods, locks, extended);
+    case 0x23: return cursor_key(scan_end, mods, locks, extended);
+    case 0x24: return cursor_key(scan_home, mods, locks, extended);
+    case 0x25: return cursor_key(scan_left, mods, locks, extended);
+    case 0x26: return cursor_key(scan_up, mods, locks, extended);
+    case 0x27: return cursor_key(scan_right, mods, locks, extended);
+    case 0x28: return cursor_key(scan_down, mods, locks, extended);
+    case 0x2D: return cursor_key(scan_ins, mods, locks, extended);
+    case 0x2E: return cursor_key(scan_del, mods, locks, extended);
+    case 0x2C:  // VK_SNAPSHOT
+        if (mods.ctrl) return KeyPress{Kind::Key, 0, 114, flags, true};
+        return no_text(55, flags, true);
+    case 0x6A: return keypad_symbol_key('*', mods, flags, text);
+    case 0x6B: return keypad_symbol_key('+', mods, flags, text);
+    case 0x6C: return keypad_symbol_key(',', mods, flags, text);
+    case 0x6D: return keypad_symbol_key('-', mods, flags, text);
+    case 0x6E: return keypad_symbol_key('.', mods, flags, text);
+    case 0x6F: return keypad_symbol_key('/', mods, flags, text);
+    // The modifier and lock keys alone.
+    case 0x10:
+    case 0xA0: return no_text(42, static_cast<std::uint8_t>(flags | state_left_shift), false);
+    case 0xA1: return no_text(54, static_cast<std::uint8_t>((flags & ~state_left_shift) | state_right_shift), false);
+    case 0x11:
+    case 0xA2:
+    case 0xA3: return no_text(29, static_cast<std::uint8_t>(flags | state_ctrl), extended);
+    case 0x12:
+    case 0xA4:
+    case 0xA5: return no_text(56, static_cast<std::uint8_t>(flags | state_alt), extended);
+    case 0x14: return no_text(58, flags, false);
+    case 0x90: return no_text(69, flags, false);
+    case 0x91: return no_text(70, flags, false);
+    default: break;
+    }
+    if (virtual_key >= 0x60 && virtual_key <= 0x69) return keypad_digit(virtual_key - 0x60, mods, flags, text);
+    if (virtual_key >= 0x70 && virtual_key <= 0x7B) return function_key(virtual_key - 0x70 + 1, mods, locks);
+    if (alt_gr && text) return text;
+    const bool letter = virtual_key >= 'A' && virtual_key <= 'Z';
+    const bool digit = virtual_key >= '0' && virtual_key <= '9';
+    if (mods.ctrl && !mods.alt) {
+        if (letter) return ctrl_key_press(static_cast<char32_t>(virtual_key), flags);
+        if (virtual_key == '2' || virtual_key == ' ') return ctrl_key_press(static_cast<char32_t>(virtual_key), flags);
+        // The other control bytes come as the character itself.
+        if (character == 28) return KeyPress{Kind::CtrlBreak, 0, 0, flags, false};
+        if (character >= 27 && character <= 31) return character_key(static_cast<std::uint8_t>(character), flags);
+        return no_text(0, flags, false);
+    }
+    if (mods.alt) {
+        if (mods.ctrl) return no_text(0, flags, false);
+        if (letter || digit) return alt_key_press(static_cast<char32_t>(virtual_key), flags);
+        if (virtual_key == 0xBD) return alt_key_press('-', flags);  // VK_OEM_MINUS
+        if (virtual_key == 0xBB) return alt_key_press('=', flags);  // VK_OEM_PLUS, the "=" key
+        return no_text(0, flags, false);
+    }
+    if (text) return text;
+    // A key that types nothing: a press all the same, unless the terminal named no key.
+    if (virtual_key == 0) return std::nullopt;
+    return no_text(0, flags, false);
 }
 
 }  // namespace
@@ -173,6 +523,33 @@ KeyDialect key_dialect_for_term(std::string_view term)
 {
     if (term == "linux" || term.starts_with("linux-")) return KeyDialect::LinuxConsole;
     return KeyDialect::Standard;
+}
+
+KeyProtocol protocol_for(const TerminalReplies& replies)
+{
+    if (replies.kitty_keyboard) return KeyProtocol::Kitty;
+    if (replies.win32_input) return KeyProtocol::Win32;
+    return KeyProtocol::Legacy;
+}
+
+std::string_view protocol_enter(KeyProtocol protocol)
+{
+    switch (protocol) {
+    case KeyProtocol::Kitty: return "\x1b[>31u";
+    case KeyProtocol::Win32: return "\x1b[?9001h";
+    case KeyProtocol::Legacy: break;
+    }
+    return "";
+}
+
+std::string_view protocol_leave(KeyProtocol protocol)
+{
+    switch (protocol) {
+    case KeyProtocol::Kitty: return "\x1b[<u";
+    case KeyProtocol::Win32: return "\x1b[?9001l";
+    case KeyProtocol::Legacy: break;
+    }
+    return "";
 }
 
 void KeyDecoder::feed(std::string_view bytes)
@@ -490,10 +867,65 @@ void KeyDecoder::sequence_byte(std::uint8_t byte)
     feed_byte(byte);
 }
 
+void KeyDecoder::reply(std::uint8_t final_byte)
+{
+    if (sequence_.empty() || sequence_.front() != '?') return;
+    std::string_view numbers{sequence_};
+    numbers.remove_prefix(1);
+    const bool mode_report = final_byte == 'y' && numbers.ends_with('$');
+    if (mode_report) numbers.remove_suffix(1);
+    const Parameters parameters = parse_parameters(numbers);
+    if (!parameters.usable) return;
+    if (final_byte == 'c') {
+        replies_.device_attributes = true;
+        return;
+    }
+    // Answers after the DA1 answer belong to no question of ours.
+    if (replies_.device_attributes) return;
+    if (final_byte == 'u') replies_.kitty_keyboard = true;
+    if (mode_report) {
+        // 1 set, 2 reset, 3 set for good: the terminal has the mode; 0 unknown, 4 never.
+        const int state = parameters[1];
+        const bool known = state >= 1 && state <= 3;
+        if (parameters[0] == 2026) replies_.synchronized_output = known;
+        if (parameters[0] == 9001) replies_.win32_input = known;
+    }
+}
+
 void KeyDecoder::csi_final(std::uint8_t final_byte)
 {
     const Parameters parameters = parse_parameters(sequence_);
-    if (!parameters.usable) return;
+    if (!parameters.usable) {
+        reply(final_byte);
+        return;
+    }
+    if (protocol_ == KeyProtocol::Win32 && final_byte == '_') {
+        // Every event, down or up, brings the lock states.
+        const int state = std::max(parameters[4], 0);
+        num_lock_ = (state & win32_num_lock) != 0;
+        caps_lock_ = (state & win32_caps_lock) != 0;
+        if (parameters[3] != 1) return;  // a key up
+        const auto press = win32_press(std::max(parameters[0], 0), std::max(parameters[2], 0), state, lock_flags());
+        if (!press) return;
+        const int repeat = std::clamp(parameters[5] < 0 ? 1 : parameters[5], 1, max_win32_repeat);
+        for (int i = 0; i < repeat; ++i) emit(*press);
+        return;
+    }
+    if (protocol_ == KeyProtocol::Kitty) {
+        constexpr std::string_view key_finals = "uABCDEFHPQS~";
+        const bool paste_marker = final_byte == '~' && (parameters[0] == 200 || parameters[0] == 201);
+        if (key_finals.find(static_cast<char>(final_byte)) != std::string_view::npos && !paste_marker) {
+            // Each key event brings the lock states; a release is no press.
+            const int bits = parameters[1] > 1 ? parameters[1] - 1 : 0;
+            num_lock_ = (bits & 128) != 0;
+            caps_lock_ = (bits & 64) != 0;
+            if (parameters.part(1, 1) == 3) return;
+            if (final_byte == 'u') {
+                for (const KeyPress& press : kitty_presses(parameters, lock_flags())) emit(press);
+                return;
+            }
+        }
+    }
     const std::uint8_t locks = lock_flags();
     Modifiers mods = modifiers_from_parameter(parameters[1]);
     mods.alt = mods.alt || alt_;
@@ -512,7 +944,7 @@ void KeyDecoder::csi_final(std::uint8_t final_byte)
         return;
     case 'P':
         // The Linux console sends CSI P for Pause, which has no key text.
-        if (dialect_ == KeyDialect::Standard) emit(function_key(1, mods, locks));
+        if (dialect_ == KeyDialect::Standard || protocol_ == KeyProtocol::Kitty) emit(function_key(1, mods, locks));
         return;
     case 'Q': emit(function_key(2, mods, locks)); return;
     case 'R': emit(function_key(3, mods, locks)); return;

@@ -1,9 +1,17 @@
 #pragma once
 // The key decoder: turns the bytes a terminal sends for key presses into KeyPress values
 // as a PC keyboard reports them (key text, scan code, extended mark, shift state). It owns
-// the bytes of an unfinished escape sequence or UTF-8 character, the bracketed paste state
-// and the presses decoded but not yet taken. Pure logic: time enters only as flush(),
-// which the caller makes once the input has been quiet for quiet_timeout().
+// the bytes of an unfinished escape sequence or UTF-8 character, the bracketed paste state,
+// the lock states last known, the terminal's answers to the start-up queries and the
+// presses decoded but not yet taken. Pure logic: time enters only as flush(), which the
+// caller makes once the input has been quiet for quiet_timeout().
+//
+// Three ways of reporting keys are read. The legacy byte sequences, which every terminal
+// sends, tell neither the lock states nor (mostly) the keypad from the cursor pad. A
+// terminal of the kitty keyboard protocol, once asked, sends every press, repeat and
+// release as an event with the key's own identity, the modifiers and the lock states.
+// A terminal in win32-input-mode sends every key down and up with its PC scan code, the
+// extended mark and the lock states.
 //
 // Invariants: an unfinished sequence never holds more than max_sequence_length bytes (a
 // longer one is consumed to its end and dropped whole); every press taken is one a PC
@@ -27,6 +35,45 @@ enum class KeyDialect : std::uint8_t {
 // The dialect of the terminal that TERM names.
 KeyDialect key_dialect_for_term(std::string_view term);
 
+// How the terminal reports keys: chosen from its answers to the start-up queries.
+enum class KeyProtocol : std::uint8_t {
+    Legacy,  // byte sequences only; the lock states are those set_num_lock and set_caps_lock give
+    Kitty,   // CSI code;mods:event;text u events and their legacy forms, each with the lock states
+    Win32,   // CSI Vk;Sc;Uc;Kd;Cs;Rc _ for every key down and up
+};
+
+// What the terminal said in answer to terminal_queries. The DA1 answer comes last, since
+// every terminal answers it and answers in order: once it is in, every other answer the
+// terminal was going to give has come.
+struct TerminalReplies {
+    bool device_attributes = false;    // the DA1 answer came
+    bool kitty_keyboard = false;       // a kitty keyboard flags answer came before it
+    bool synchronized_output = false;  // mode 2026 is known (set or reset) before it
+    bool win32_input = false;          // mode 9001 is known before it
+    bool operator==(const TerminalReplies&) const = default;
+};
+
+// The questions asked of the terminal at start: the kitty keyboard flags, whether modes
+// 2026 (synchronized output) and 9001 (win32-input-mode) are known, and DA1 last. A
+// terminal ignores what it does not know; the DA1 answer marks the end of the answers.
+inline constexpr std::string_view terminal_queries = "\x1b[?u\x1b[?2026$p\x1b[?9001$p\x1b[c";
+
+// The kitty keyboard flags the editor asks for: 1 tells Esc, Alt and Ctrl keys apart from
+// byte sequences; 2 marks repeats and releases, so that a release is dropped for certain;
+// 4 adds the shifted key and the key of the US layout (Ctrl and Alt with a letter on other
+// layouts); 8 sends every key as an event: modifier keys alone, the keypad's keys with
+// their own codes whatever Num Lock does, and the lock states with every key; 16 adds the
+// text a key types, with the layout, Shift and Caps Lock applied.
+inline constexpr int kitty_keyboard_flags = 1 | 2 | 4 | 8 | 16;
+
+// The protocol to use after these answers: kitty's where the terminal has it, else
+// win32-input-mode where the terminal knows the mode, else the legacy sequences.
+KeyProtocol protocol_for(const TerminalReplies& replies);
+// What switches the terminal to the protocol, and back; empty for the legacy sequences.
+// The kitty flags are pushed on the terminal's stack of the screen in use and popped from it.
+std::string_view protocol_enter(KeyProtocol protocol);
+std::string_view protocol_leave(KeyProtocol protocol);
+
 // How long a lone ESC waits for the rest of a sequence before it counts as the Esc key.
 // A terminal writes a key's sequence in one go, so its bytes come in one read or a
 // millisecond apart, even through tmux or ssh; a person pressing Esc and then another
@@ -43,8 +90,20 @@ public:
     explicit KeyDecoder(KeyDialect dialect = KeyDialect::Standard) : dialect_(dialect) {}
 
     // With Num Lock known to be on, the keypad in application mode gives digits and every
-    // press carries state_num_lock.
+    // press carries state_num_lock. Under the kitty protocol and win32-input-mode every
+    // event brings the lock states itself, and these are overridden.
     void set_num_lock(bool on) { num_lock_ = on; }
+    // With Caps Lock known to be on every press carries state_caps_lock; the terminal
+    // itself gives the letters in upper case.
+    void set_caps_lock(bool on) { caps_lock_ = on; }
+
+    // From now on the terminal reports keys this way. The legacy sequences are still read
+    // under either of the others, since keys typed before the switch come that way.
+    void set_protocol(KeyProtocol protocol) { protocol_ = protocol; }
+    KeyProtocol protocol() const { return protocol_; }
+
+    // The answers to terminal_queries read so far; they never give a press.
+    const TerminalReplies& replies() const { return replies_; }
 
     // Bytes as read from the terminal, in any pieces.
     void feed(std::string_view bytes);
@@ -83,13 +142,20 @@ private:
     void ss3_final(std::uint8_t final_byte);
     void bracket_final(std::uint8_t final_byte);
     void finish_character(char32_t code_point);
+    void reply(std::uint8_t final_byte);
 
     void emit(KeyPress press);
-    std::uint8_t lock_flags() const { return num_lock_ ? state_num_lock : 0; }
+    std::uint8_t lock_flags() const
+    {
+        return static_cast<std::uint8_t>((num_lock_ ? state_num_lock : 0) | (caps_lock_ ? state_caps_lock : 0));
+    }
     void to_ground();
 
     KeyDialect dialect_;
+    KeyProtocol protocol_ = KeyProtocol::Legacy;
+    TerminalReplies replies_;
     bool num_lock_ = false;
+    bool caps_lock_ = false;
     State state_ = State::Ground;
     bool alt_ = false;  // the sequence or character being read came after an extra ESC
     std::string sequence_;
