@@ -44,18 +44,23 @@ std::vector<KeyPress> take_all(KeyDecoder& decoder)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     if (size < 2) return 0;
-    // The first byte chooses the dialect and Num Lock, the second how the reads are cut.
+    // The first byte chooses the dialect, Num Lock and the protocol, the second how the
+    // reads are cut.
     const KeyDialect dialect = data[0] & 1 ? KeyDialect::LinuxConsole : KeyDialect::Standard;
     const bool num_lock = (data[0] & 2) != 0;
+    const KeyProtocol protocol = (data[0] & 12) == 4   ? KeyProtocol::Kitty
+                                 : (data[0] & 12) == 8 ? KeyProtocol::Win32
+                                                       : KeyProtocol::Legacy;
     const std::uint8_t cut_seed = data[1];
     const std::string_view bytes(reinterpret_cast<const char*>(data + 2), size - 2);
 
     KeyDecoder whole{dialect};
     KeyDecoder pieces{dialect};
     KeyDecoder with_pauses{dialect};
-    whole.set_num_lock(num_lock);
-    pieces.set_num_lock(num_lock);
-    with_pauses.set_num_lock(num_lock);
+    for (KeyDecoder* decoder : {&whole, &pieces, &with_pauses}) {
+        decoder->set_num_lock(num_lock);
+        decoder->set_protocol(protocol);
+    }
 
     whole.feed(bytes);
     std::size_t at = 0;
