@@ -42,6 +42,8 @@ public:
     std::array<std::array<Cell, screen_columns>, screen_rows> screen{};
     Position cursor{1, 1};
     bool cursor_visible = true;
+    bool in_update = false;  // inside a synchronized update
+    int updates = 0;         // beginnings and ends of synchronized updates
     std::vector<std::string> faults;
 
 private:
@@ -96,6 +98,13 @@ private:
     {
         if (parameters == "?25" && (final_byte == 'l' || final_byte == 'h')) {
             cursor_visible = final_byte == 'h';
+            return;
+        }
+        if (parameters == "?2026" && (final_byte == 'l' || final_byte == 'h')) {
+            const bool begins = final_byte == 'h';
+            if (begins == in_update) faults.push_back(begins ? "update begun twice" : "update ended unbegun");
+            in_update = begins;
+            ++updates;
             return;
         }
         if (!parameters.empty() && parameters[0] == '?') {
@@ -320,6 +329,29 @@ TEST(ScreenEncode, ColoursInEachMode)
         EXPECT_EQ(bytes.substr(0, start.size() + c.sgr.size() + 1), std::string(start) + std::string(c.sgr) + "A");
         EXPECT_EQ(bytes.find("m", start.size() + c.sgr.size()), std::string::npos);
     }
+}
+
+TEST(ScreenEncode, SynchronizedFramesAreEachOneWholeUpdate)
+{
+    ScreenEncoder encoder;
+    encoder.set_synchronized(true);
+    Emulator terminal;
+    Cells cells = varied_cells();
+    const std::string first = encoder.frame(cells, {24, 59});
+    EXPECT_TRUE(first.starts_with("\x1b[?2026h"));
+    EXPECT_TRUE(first.ends_with("\x1b[?2026l"));
+    terminal.replay(first);
+    expect_shows(terminal, cells, {24, 59});
+    EXPECT_EQ(terminal.updates, 2);
+
+    cells[11][1] = Cell{'X', 0x17};
+    terminal.replay(encoder.frame(cells, {12, 3}));
+    expect_shows(terminal, cells, {12, 3});
+    EXPECT_EQ(terminal.updates, 4);
+    EXPECT_FALSE(terminal.in_update);
+    // Nothing to draw: no update either.
+    EXPECT_EQ(encoder.frame(cells, {12, 3}), "");
+    EXPECT_EQ(synchronized_update(""), "");
 }
 
 TEST(ScreenEncode, InvalidatedScreenIsRepaintedWhole)

@@ -155,6 +155,16 @@ std::string ScreenEncoder::frame(const Cells& cells, Position cursor)
     at_ = visible;
     if (drawn) out += show_cursor;
     valid_ = true;
+    if (synchronized_) return synchronized_update(out);
+    return out;
+}
+
+std::string synchronized_update(std::string_view bytes)
+{
+    if (bytes.empty()) return {};
+    std::string out = "\x1b[?2026h";
+    out += bytes;
+    out += "\x1b[?2026l";
     return out;
 }
 

@@ -9,7 +9,9 @@
 // Every cell goes out as the UTF-8 of its code page 437 glyph, so no byte of a cell ever
 // reaches the terminal as a control code. Once invalidate() is called, the next frame
 // repaints every cell. The visible cursor stands at the console's cursor after every
-// frame, in column 80 for a pending wrap; it is hidden while cells are drawn.
+// frame, in column 80 for a pending wrap; it is hidden while cells are drawn. With
+// synchronized output on, a frame is one synchronized update, so that the terminal shows
+// it whole or not at all, never half drawn.
 
 #include <cstdint>
 #include <optional>
@@ -37,16 +39,26 @@ public:
     // What the terminal shows is no longer known (start, resize, return from a stop).
     void invalidate() { valid_ = false; }
 
+    // Whether the terminal has synchronized output (mode 2026), so that frames go as
+    // synchronized updates.
+    void set_synchronized(bool on) { synchronized_ = on; }
+    bool synchronized() const { return synchronized_; }
+
 private:
     void move_to(std::string& out, Position target) const;
     void set_color(std::string& out, std::uint8_t color);
 
     ColorMode mode_;
+    bool synchronized_ = false;
     Cells shown_{};
     bool valid_ = false;
     std::optional<std::uint8_t> color_;  // the colour the terminal writes in, when known
     std::optional<Position> at_;         // the terminal's cursor, when known
 };
+
+// The bytes as one synchronized update: the terminal holds its screen as it is until all
+// of them have come. Nothing for no bytes.
+std::string synchronized_update(std::string_view bytes);
 
 // What a terminal too small for the screen shows instead: a request for a larger window
 // with the size it has and the size needed, cut to fit.
