@@ -9,10 +9,13 @@
 #include <string_view>
 
 #include <fcntl.h>
+#include <linux/kd.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
+
+#include "console/console_locks.h"
 
 namespace {
 
@@ -40,6 +43,12 @@ constexpr std::array<ModeChange, 6> mode_changes = {{
 // CAN first: it ends any escape sequence that a signal cut short in the middle of a frame.
 constexpr std::string_view cancel_sequence = "\x18";
 
+// Ends a synchronized update that a signal cut short, so the terminal shows its screen again.
+constexpr std::string_view end_of_update = "\x1b[?2026l";
+
+// For KDSETLED: any value above 7 makes the console's lights follow its lock flags again.
+constexpr unsigned long lights_follow_flags = 0xFF;
+
 constexpr std::size_t sequence_room = 128;
 
 // What the signal handlers need, set up before any of them can run. The handlers read
@@ -51,6 +60,13 @@ struct Session {
     std::size_t enter_length = 0;
     std::array<char, sequence_room> leave{};
     std::size_t leave_length = 0;
+    // Modes changed once the terminal's answers came: its key protocol, synchronized output.
+    std::array<ModeChange, 2> late_changes{};
+    std::size_t late_change_count = 0;
+    // A Linux console whose lights did not follow its lock flags: its fd and the lights it
+    // showed, given back at the end; -1 otherwise.
+    int console_fd = -1;
+    int lights_to_restore = -1;
     volatile std::sig_atomic_t active = 0;  // the terminal is in the editor's modes
     volatile std::sig_atomic_t resized = 0;
     volatile std::sig_atomic_t continued = 0;
@@ -127,14 +143,21 @@ void append(std::array<char, sequence_room>& to, std::size_t& length, std::strin
         if (length < to.size()) to[length++] = byte;
 }
 
+// Call with the handled signals blocked, or before any handler is installed.
 void build_sequences()
 {
     session.enter_length = 0;
     session.leave_length = 0;
     append(session.leave, session.leave_length, cancel_sequence);
+    // The late changes were made last, on the alternate screen; they are undone first, so
+    // that the kitty flags come off the stack of the screen they were pushed on.
+    for (std::size_t i = session.late_change_count; i-- > 0;)
+        append(session.leave, session.leave_length, session.late_changes[i].leave);
     for (auto change = mode_changes.rbegin(); change != mode_changes.rend(); ++change)
         append(session.leave, session.leave_length, change->leave);
     for (const ModeChange& change : mode_changes) append(session.enter, session.enter_length, change.enter);
+    for (std::size_t i = 0; i < session.late_change_count; ++i)
+        append(session.enter, session.enter_length, session.late_changes[i].enter);
 }
 
 // Async-signal-safe. Gives the terminal back as it was found; a second call does nothing.
@@ -143,6 +166,9 @@ void restore_terminal()
     if (!session.active) return;
     session.active = 0;
     write_raw(session.leave.data(), session.leave_length);
+    // The lock flags stay as the editor set them; the lights go back to what they showed.
+    if (session.lights_to_restore >= 0)
+        ioctl(session.console_fd, KDSETLED, static_cast<unsigned long>(session.lights_to_restore));
     // TCSAFLUSH: keys typed for the editor must not reach the shell.
     tcsetattr(input_fd, TCSAFLUSH, &session.saved);
 }
@@ -153,6 +179,7 @@ void reenter_terminal()
 {
     tcsetattr(input_fd, TCSADRAIN, &session.raw);
     write_raw(session.enter.data(), session.enter_length);
+    if (session.lights_to_restore >= 0) ioctl(session.console_fd, KDSETLED, lights_follow_flags);
     session.active = 1;
 }
 
@@ -319,6 +346,37 @@ int milliseconds_until(std::chrono::steady_clock::time_point deadline, std::chro
 
 bool standard_streams_are_terminal() { return isatty(input_fd) == 1 && isatty(output_fd) == 1; }
 
+std::optional<ConsoleKeyboard> ConsoleKeyboard::of(int fd)
+{
+    // Only a virtual console knows the keyboard type request.
+    char type = 0;
+    if (ioctl(fd, KDGKBTYPE, &type) != 0) return std::nullopt;
+    return ConsoleKeyboard{fd};
+}
+
+std::optional<std::uint8_t> ConsoleKeyboard::lock_state() const
+{
+    char flags = 0;
+    if (ioctl(fd_, KDGKBLED, &flags) != 0) return std::nullopt;
+    return lock_state_of_console(static_cast<std::uint8_t>(flags));
+}
+
+std::optional<std::uint8_t> ConsoleKeyboard::lights() const
+{
+    char lights = 0;
+    if (ioctl(fd_, KDGETLED, &lights) != 0) return std::nullopt;
+    return static_cast<std::uint8_t>(lights);
+}
+
+void ConsoleKeyboard::set_lock_state(std::uint8_t lock_state) const
+{
+    char current = 0;
+    if (ioctl(fd_, KDGKBLED, &current) != 0) return;
+    const std::uint8_t flags = console_lock_flags(lock_state, static_cast<std::uint8_t>(current));
+    if (ioctl(fd_, KDSKBLED, static_cast<unsigned long>(flags)) != 0) return;
+    ioctl(fd_, KDSETLED, lights_follow_flags);
+}
+
 PosixTerminal::PosixTerminal()
     : decoder_(key_dialect_for_term(environment("TERM"))), encoder_(color_mode_for(environment("COLORTERM")))
 {
@@ -340,8 +398,22 @@ PosixTerminal::PosixTerminal()
         install_handlers();
         session.active = 1;
     }
+    console_keyboard_ = ConsoleKeyboard::of(input_fd);
+    if (console_keyboard_) {
+        const auto lights = console_keyboard_->lights();
+        const auto locks = console_keyboard_->lock_state();
+        // Lights that do not show the locks were set on their own, by someone: they get
+        // back what they showed, once the editor has made them follow the locks.
+        if (lights && locks && *lights != console_lock_flags(*locks, 0)) {
+            const SignalBlock block{handled_signals()};
+            session.console_fd = console_keyboard_->fd();
+            session.lights_to_restore = *lights;
+        }
+        take_console_locks();
+    }
     tcsetattr(input_fd, TCSADRAIN, &session.raw);
     write_all({session.enter.data(), session.enter_length});
+    write_all(terminal_queries);
     last_input_ = std::chrono::steady_clock::now();
     measure_window();
     if (too_small_) redraw();
@@ -372,7 +444,8 @@ void PosixTerminal::redraw()
 {
     encoder_.invalidate();
     if (too_small_) {
-        write_all(small_window_notice(window_rows_, window_columns_));
+        const std::string notice = small_window_notice(window_rows_, window_columns_);
+        write_all(encoder_.synchronized() ? synchronized_update(notice) : notice);
         return;
     }
     if (have_cells_) write_all(encoder_.frame(cells_, cursor_));
@@ -381,10 +454,41 @@ void PosixTerminal::redraw()
 void PosixTerminal::take_signals()
 {
     if (!session.resized && !session.continued) return;
+    // The answers may have been thrown away with the input when the editor was stopped.
+    if (session.continued && !protocols_settled_) write_all(terminal_queries);
     session.resized = 0;
     session.continued = 0;
     measure_window();
     redraw();
+}
+
+void PosixTerminal::settle_protocols()
+{
+    if (protocols_settled_ || !decoder_.replies().device_attributes) return;
+    protocols_settled_ = true;
+    const KeyProtocol protocol = protocol_for(decoder_.replies());
+    const bool synchronized = decoder_.replies().synchronized_output;
+    {
+        const SignalBlock block{handled_signals()};
+        if (protocol != KeyProtocol::Legacy)
+            session.late_changes[session.late_change_count++] = {protocol_enter(protocol), protocol_leave(protocol)};
+        if (synchronized) session.late_changes[session.late_change_count++] = {"", end_of_update};
+        build_sequences();
+    }
+    // The terminal sends the new events only once it has read this, so every byte still
+    // to come reads right under the new protocol, and the legacy bytes before them too.
+    write_all(protocol_enter(protocol));
+    decoder_.set_protocol(protocol);
+    encoder_.set_synchronized(synchronized);
+}
+
+void PosixTerminal::take_console_locks()
+{
+    if (!console_keyboard_) return;
+    const auto locks = console_keyboard_->lock_state();
+    if (!locks) return;
+    decoder_.set_num_lock((*locks & state_num_lock) != 0);
+    decoder_.set_caps_lock((*locks & state_caps_lock) != 0);
 }
 
 void PosixTerminal::show(const Cells& cells, Position cursor)
@@ -403,7 +507,11 @@ void PosixTerminal::read_input(bool hung_up)
     const ssize_t count = read(input_fd, buffer.data(), buffer.size());
     if (count > 0) {
         empty_reads_ = 0;
+        // The locks as they stand after these keys: near enough, since a lock key is
+        // rarely read together with the key after it.
+        take_console_locks();
         decoder_.feed({buffer.data(), static_cast<std::size_t>(count)});
+        settle_protocols();
         last_input_ = std::chrono::steady_clock::now();
         return;
     }
@@ -464,12 +572,14 @@ std::optional<KeyPress> PosixTerminal::next_press(Wait wait)
 
 void PosixTerminal::bell() { write_all("\a"); }
 
-void PosixTerminal::set_lock_state(std::uint8_t)
+void PosixTerminal::set_lock_state(std::uint8_t flags)
 {
     // A terminal emulator gives no way to the keyboard's locks, so the lock-state byte
-    // changes nothing here. On the Linux console the locks can be set through its
-    // keyboard ioctls; this is where they belong, together with telling the key
-    // decoder about Num Lock (set_num_lock).
+    // changes nothing there. The Linux console's locks are set, and the decoder reads the
+    // keys by them from now on (Num Lock decides what the keypad's keys are).
+    if (!console_keyboard_) return;
+    console_keyboard_->set_lock_state(flags);
+    take_console_locks();
 }
 
 void PosixTerminal::end_program(const std::string& last_words)

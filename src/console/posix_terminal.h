@@ -5,6 +5,13 @@
 // the program, a terminating or crash signal, an uncaught exception. Bytes read become
 // presses through the KeyDecoder; cells become bytes through the ScreenEncoder.
 //
+// At start it asks the terminal what it offers, and acts on the answer whenever it comes,
+// without waiting for it: keys typed meanwhile are read as they come. A terminal of the
+// kitty keyboard protocol gets its flags pushed, one of win32-input-mode has that mode
+// set, and one with synchronized output gets each frame as one update; others keep the
+// legacy sequences and plain frames. On a Linux virtual console the keyboard's locks are
+// read with every input and set by set_lock_state.
+//
 // Invariants: while the editor runs, every mode it changed has its undo registered, and
 // a signal handler restores from a string built beforehand. The screen shown is the last
 // one asked for, at the top left, unless the window is smaller than 25x80: then it shows
@@ -21,6 +28,29 @@
 
 // Whether standard input and standard output are both a terminal.
 bool standard_streams_are_terminal();
+
+// The keyboard of a Linux virtual console, reached through the console's ioctls on a file
+// descriptor of it: its lock flags and their lights. Anything else (a pseudo-terminal, a
+// serial line, a file) has none.
+class ConsoleKeyboard {
+public:
+    // The console keyboard behind `fd`; none when fd is not a virtual console.
+    static std::optional<ConsoleKeyboard> of(int fd);
+
+    // The locks in force, as lock-state byte bits (Scroll Lock, Num Lock, Caps Lock).
+    std::optional<std::uint8_t> lock_state() const;
+    // The lights as shown, in the console's lock-flag bits.
+    std::optional<std::uint8_t> lights() const;
+    // Sets the locks to those of the lock-state byte and makes the lights follow them.
+    // Changes nothing where the console refuses: the editor must have it as its
+    // controlling terminal.
+    void set_lock_state(std::uint8_t lock_state) const;
+    int fd() const { return fd_; }
+
+private:
+    explicit ConsoleKeyboard(int fd) : fd_(fd) {}
+    int fd_;
+};
 
 class PosixTerminal final : public Terminal {
 public:
@@ -39,12 +69,19 @@ public:
 private:
     // Acts on what the signal handlers noted: a new window size, a return from a stop.
     void take_signals();
+    // Once the terminal's answers to the start-up queries are all in, switches to the key
+    // protocol and the frames they allow.
+    void settle_protocols();
+    // Tells the decoder the console keyboard's lock states.
+    void take_console_locks();
     void measure_window();
     void redraw();
     void read_input(bool hung_up);
 
     KeyDecoder decoder_;
     ScreenEncoder encoder_;
+    std::optional<ConsoleKeyboard> console_keyboard_;
+    bool protocols_settled_ = false;
     Cells cells_{};
     Position cursor_{};
     bool have_cells_ = false;
