@@ -11,6 +11,7 @@ import sys
 import time
 import unittest
 
+from fixtures import default_champions, puzzles
 from pty_driver import DA1_QUERY, PtyTerminal, kitty_key, kitty_text, win32_key, win32_text
 
 EDITOR = None
@@ -23,14 +24,6 @@ NUM_LOCK = 128 + 1  # the mods parameter of a key pressed with Num Lock on
 PRESS, REPEAT, RELEASE = 1, 2, 3
 
 PUSHED_FLAGS = 31
-
-
-def puzzles(count):
-    return b"".join(f"CAT {n}".ljust(20).encode() + f"PUZZLE {n}".ljust(40).encode() for n in range(1, count + 1))
-
-
-def champions():
-    return b"".join(f"PLAYER {n}".ljust(20).encode() + b"     0" for n in range(1, 12))
 
 
 class KittyTerminalTest(unittest.TestCase):
@@ -127,7 +120,7 @@ class KittyTerminalTest(unittest.TestCase):
                 terminal.send(kitty_key(LEFT_SHIFT, 2))
                 terminal.wait_for_text(then)
                 self.assertLess(time.monotonic() - pressed, 1.5)
-        self.assertEqual(terminal.file("CHAMP.DAT"), champions())
+        self.assertEqual(terminal.file("CHAMP.DAT"), default_champions())
 
     def test_ctrl_pause_at_a_prompt_is_the_break_stop(self):
         terminal = self.start_at_main_menu()

@@ -92,6 +92,26 @@ class TerminalTest(unittest.TestCase):
         self.assertEqual(session.exit_status(), 128 + signal.SIGTERM)
         self.assert_restored(session)
 
+    def test_sighup_gives_the_terminal_back(self):
+        session = self.start_at_main_menu()
+        os.kill(session.editor_pid(), signal.SIGHUP)
+        self.assertEqual(session.exit_status(), 128 + signal.SIGHUP)
+        self.assert_restored(session)
+
+    def test_editor_ends_when_its_window_is_killed(self):
+        session = self.start_at_main_menu()
+        pid = session.editor_pid()
+        session.kill_window()
+
+        def gone():
+            try:
+                with open(f"/proc/{pid}/stat") as stat:
+                    return stat.read().rsplit(")", 1)[1].split()[0] == "Z"
+            except FileNotFoundError:
+                return True
+
+        session.wait_until(gone, "the editor to end")
+
     def test_idle_main_menu_uses_no_processor_time(self):
         session = self.start_at_main_menu()
         pid = session.editor_pid()

@@ -109,6 +109,10 @@ class EditorSession:
         self._tmux("set-buffer", "-b", "e2e", text)
         self._tmux("paste-buffer", "-p", "-d", "-b", "e2e", "-t", "editor")
 
+    def kill_window(self):
+        """Closes the editor's window, and with it the terminal, as a user closing it does."""
+        self._tmux("kill-window", "-t", "editor")
+
     def resize(self, width, height):
         self._tmux("resize-window", "-t", "editor", "-x", str(width), "-y", str(height))
 
@@ -155,7 +159,11 @@ class EditorSession:
             except (OSError, ValueError, RuntimeError):
                 pass
             if time.monotonic() > deadline:
-                raise AssertionError(f"timed out waiting for {what}; the screen shows:\n" + "\n".join(self.rows()))
+                try:
+                    screen = "\n".join(self.rows())
+                except RuntimeError:
+                    screen = "(no screen: tmux is gone)"
+                raise AssertionError(f"timed out waiting for {what}; the screen shows:\n" + screen)
             time.sleep(0.02)
 
     def wait_for_text(self, text, timeout=10.0):
