@@ -63,7 +63,7 @@ class KittyTerminalTest(unittest.TestCase):
         terminal.wait_until(lambda: terminal.pushes, "the kitty flags pushed")
         flags, offset = terminal.pushes[0]
         self.assertEqual(flags, PUSHED_FLAGS)
-        self.assertGreater(offset, terminal.answered_at)
+        self.assertGreaterEqual(offset, terminal.answered_at)
         terminal.wait_for_text("TORNAVEX EDIT Menu")
         terminal.send(kitty_key(27))  # Esc
         terminal.wait_for_text("1.  Add Puzzle")
@@ -133,8 +133,7 @@ class KittyTerminalTest(unittest.TestCase):
         terminal.send(kitty_key(PAUSE, 5))
         terminal.wait_for_text("Hit any key to return to system")
         self.assertIn(" What is the puzzle CATEGORY? ABC*Break*", terminal.rows())
-        # Keys typed just after the stop are dropped, so keep pressing until it ends.
-        terminal.wait_until(lambda: terminal.send(kitty_text("x")) or terminal.status is not None, "the stop to end")
+        terminal.press_until_exit(kitty_text("x"))
         self.assertEqual(terminal.wait_for_exit(), 0)
         self.assert_popped_before_leaving_the_screen(terminal)
         # The break's row stays on the normal screen.

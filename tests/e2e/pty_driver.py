@@ -336,6 +336,19 @@ class PtyTerminal:
     def wait_for_text(self, text, timeout=10.0):
         self.wait_until(lambda: any(text in row for row in self.model.text_rows()), repr(text), timeout)
 
+    def press_until_exit(self, key, timeout=10.0):
+        """Presses `key` every so often until the editor ends, as at a stop that drops the
+        keys typed just after it. Once the editor is gone the terminal echoes what comes,
+        so no more than one key goes after that."""
+        deadline = time.monotonic() + timeout
+        while self.status is None:
+            if time.monotonic() > deadline:
+                raise AssertionError("timed out pressing keys until the editor ends")
+            self.send(key)
+            pressed = time.monotonic()
+            while self.status is None and time.monotonic() - pressed < 0.15:
+                self.pump()
+
     def wait_for_exit(self, timeout=10.0):
         self.wait_until(lambda: self.status is not None, "the editor to end", timeout)
         # What it wrote last.
