@@ -11,7 +11,7 @@ import sys
 import time
 import unittest
 
-from fixtures import default_champions, puzzles
+from fixtures import default_champions, puzzle_record, puzzles
 from pty_driver import DA1_QUERY, PtyTerminal, kitty_key, kitty_text, win32_key, win32_text
 
 EDITOR = None
@@ -139,6 +139,19 @@ class KittyTerminalTest(unittest.TestCase):
         # The break's row stays on the normal screen.
         self.assertIn("What is the puzzle CATEGORY? ABC*Break*", "\n".join(terminal.rows()))
         self.assertEqual(terminal.file("TORNAVEX.DAT"), b"")
+
+    def test_a_paste_is_typed_text_and_cannot_break(self):
+        terminal = self.start_at_main_menu()
+        terminal.send(kitty_text("1"))
+        terminal.wait_for_text("What is the puzzle CATEGORY?")
+        # Events and control bytes inside the paste: Ctrl+Pause, Ctrl+C, Ctrl+\, Shift.
+        terminal.send(b"\x1b[200~ab" + kitty_key(PAUSE, 5) + kitty_key(99, 5) + b"\x03\x1c" +
+                      kitty_key(LEFT_SHIFT, 2) + b"c\r\x1b[201~")
+        terminal.wait_for_text("Type in the puzzle:")
+        self.assertIn(" What is the puzzle CATEGORY? abc", terminal.rows())
+        terminal.send(kitty_text("dog\r"))
+        terminal.wait_for_text("There Are  1  Puzzles.")
+        self.assertEqual(terminal.file("TORNAVEX.DAT"), puzzle_record("ABC", "DOG"))
 
     def test_every_way_out_pops_the_flags_and_a_stop_pushes_them_again(self):
         for sig in (signal.SIGTERM, signal.SIGHUP, signal.SIGSEGV):
