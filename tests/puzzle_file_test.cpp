@@ -4,35 +4,13 @@
 
 #include "data/puzzle_file.h"
 #include "fake_terminal.h"
+#include "file_failure.h"
 #include "temp_dir.h"
 
 namespace {
 
 const std::string zeros_20(20, '\0');
 const std::string zeros_40(40, '\0');
-
-// Puts the real file calls back after a test that made one of them fail.
-struct FailingCalls {
-    FailingCalls() = default;
-    ~FailingCalls() { file_calls() = real_file_calls(); }
-    FailingCalls(const FailingCalls&) = delete;
-    FailingCalls& operator=(const FailingCalls&) = delete;
-};
-
-// Runs `task` on a console whose next key ends the fatal stop; gives the message row.
-template <typename Task>
-std::string fatal_message_of(Task task)
-{
-    FakeConsole t{keys(after(std::chrono::seconds{1}, character_press('k')))};
-    try {
-        task(t.con);
-    } catch (const ProgramEnded&) {
-        EXPECT_TRUE(t.terminal.ended);
-        const std::string& words = t.terminal.last_words;
-        return words.substr(0, words.find(" in "));
-    }
-    return "(no fatal stop)";
-}
 
 }  // namespace
 
@@ -243,19 +221,57 @@ TEST(PuzzleFile, EachFailureEndsWithItsMessage)
 
 TEST(PuzzleFile, RecordThatGoesDownInPartIsTakenBack)
 {
-    TempDir dir;
-    write_file("TORNAVEX.DAT", record("A", "ONE"));
-    FailingCalls restore;
-    const auto real_write = real_file_calls().pwrite;
-    file_calls().pwrite = [&](int fd, const void* bytes, std::size_t, off_t offset) {
-        return real_write(fd, bytes, 25, offset);  // the disk takes 25 bytes of 60
+    struct Case {
+        const char* what;
+        std::string before;
+        std::int16_t n;
+        std::size_t taken;  // of the record's 60 bytes
     };
-    EXPECT_EQ(fatal_message_of([](Console& con) {
-                  PuzzleFile file = open_puzzle_file(con);
-                  write_record(file, 2, "B", "TWO");
-              }),
-              "Disk full");
-    EXPECT_EQ(file_bytes("TORNAVEX.DAT"), record("A", "ONE"));
+    const std::string three = record("A", "ONE") + record("B", "TWO") + record("C", "THREE");
+    const Case cases[] = {
+        {"appended record", record("A", "ONE"), 2, 25},
+        {"over a stored record", three, 2, 25},
+        {"over the last stored record", three, 3, 59},
+        {"over a partial tail", record("A", "ONE") + std::string(40, 'p'), 2, 50},
+        {"past a gap", record("A", "ONE"), 4, 25},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        write_file("TORNAVEX.DAT", c.before);
+        FailingCalls restore;
+        const auto real_write = real_file_calls().pwrite;
+        int writes = 0;
+        // The disk takes only part of the record; later writes go down whole.
+        file_calls().pwrite = [&](int fd, const void* bytes, std::size_t size, off_t offset) {
+            return real_write(fd, bytes, ++writes == 1 ? c.taken : size, offset);
+        };
+        EXPECT_EQ(fatal_message_of([&](Console& con) {
+                      PuzzleFile file = open_puzzle_file(con);
+                      write_record(file, c.n, "NEW", "RECORD");
+                  }),
+                  "Disk full");
+        EXPECT_EQ(file_bytes("TORNAVEX.DAT"), c.before);
+    }
+}
+
+TEST(PuzzleFile, RefusedCutIsNotReportedAndKeepsTheCount)
+{
+    TempDir dir;
+    const std::string bytes = record("A", "ONE") + record("B", "TWO") + record("C", "THREE");
+    write_file("TORNAVEX.DAT", bytes);
+    FailingCalls restore;
+    for (const int error_number : {EPERM, EIO, EINVAL}) {
+        SCOPED_TRACE(error_number);
+        file_calls().truncate = [=](int, off_t) { return errno = error_number, -1; };
+        FakeConsole t;
+        PuzzleFile file = open_puzzle_file(t.con);
+        cut_at_record(file, 2);
+        EXPECT_EQ(count_records(file), 3);
+        close_puzzle_file(file);
+        EXPECT_FALSE(t.terminal.ended);
+        EXPECT_EQ(file_bytes("TORNAVEX.DAT"), bytes);
+    }
 }
 
 TEST(PuzzleFile, RealDirectoryInThePlaceOfTheFileIsAnAccessError)
