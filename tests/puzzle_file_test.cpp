@@ -1,6 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
+
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "data/puzzle_file.h"
 #include "fake_terminal.h"
@@ -291,4 +298,74 @@ TEST(PuzzleFile, RealFullDiskGivesDiskFull)
                   write_record(file, 1, "A", "ONE");
               }),
               "Disk full");
+}
+
+namespace {
+
+// Runs `task` as a user who may not write a file that only its owner may: the test's own
+// user when that is not root, else nobody, in a child process that gives up root for
+// good. Gives what the task said, or nothing when no such user can be had.
+std::optional<std::string> as_user_who_may_not_write(const std::function<std::string()>& task)
+{
+    if (::geteuid() != 0) return task();
+    const passwd* nobody = ::getpwnam("nobody");
+    const uid_t uid = nobody ? nobody->pw_uid : 65534;
+    const gid_t gid = nobody ? nobody->pw_gid : 65534;
+    int channel[2];
+    if (::pipe(channel) != 0) return std::nullopt;
+    const pid_t child = ::fork();
+    if (child < 0) return std::nullopt;
+    if (child == 0) {
+        ::close(channel[0]);
+        std::string said;
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(gid, gid, gid) != 0 || ::setresuid(uid, uid, uid) != 0 ||
+            ::access("TORNAVEX.DAT", W_OK) == 0) {
+            said = "\x01";  // still allowed to write: no use
+        } else {
+            said = task();
+        }
+        for (std::size_t sent = 0; sent < said.size();) {
+            const ssize_t n = ::write(channel[1], said.data() + sent, said.size() - sent);
+            if (n <= 0) break;
+            sent += static_cast<std::size_t>(n);
+        }
+        ::_exit(0);
+    }
+    ::close(channel[1]);
+    std::string said;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(channel[0], buffer, sizeof buffer)) > 0;) said.append(buffer, static_cast<std::size_t>(n));
+    ::close(channel[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status)) return "the child process died";
+    if (said == "\x01") return std::nullopt;
+    return said;
+}
+
+}  // namespace
+
+TEST(PuzzleFile, RealReadOnlyFileOpensForReadingAndFailsAtTheFirstWrite)
+{
+    TempDir dir;
+    write_file("TORNAVEX.DAT", record("A", "ONE") + record("B", "TWO"));
+    std::filesystem::permissions("TORNAVEX.DAT", std::filesystem::perms::owner_read |
+                                                     std::filesystem::perms::group_read |
+                                                     std::filesystem::perms::others_read);
+    // The other user must reach the file through the test's directory.
+    std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all | std::filesystem::perms::group_exec |
+                                                 std::filesystem::perms::others_exec);
+    const std::optional<std::string> said = as_user_who_may_not_write([] {
+        std::string seen;
+        const std::string message = fatal_message_of([&](Console& con) {
+            PuzzleFile file = open_puzzle_file(con);
+            seen = "count " + std::to_string(count_records(file));
+            seen += ", record 2 " + read_record(file, 2).puzzle.substr(0, 3);
+            write_record(file, 1, "X", "CHANGED");
+        });
+        return seen + ", then " + message;
+    });
+    if (!said) GTEST_SKIP() << "no user here who may not write the file";
+    EXPECT_EQ(*said, "count 2, record 2 TWO, then Path/File access error");
+    EXPECT_EQ(file_bytes("TORNAVEX.DAT"), record("A", "ONE") + record("B", "TWO"));
 }
