@@ -127,6 +127,9 @@ void viewer_floor(benchmark::State& bench)
 // when there are several, else the one run.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
+    // Colours only for a terminal, so that the figures read plainly in a log.
+    RatioReporter() : ConsoleReporter(::isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
+
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs) {
@@ -143,13 +146,15 @@ public:
         ConsoleReporter::ReportRuns(runs);
     }
 
-    void print_ratio(const char* what, const std::string& measured, const std::string& floor, double target) const
+    // One line: the figure, its floor and their ratio, and the ratio aimed at, if any.
+    void print_ratio(const char* what, const std::string& measured, const std::string& floor,
+                     const char* target = "") const
     {
         const auto m = seconds.find(measured);
         const auto f = seconds.find(floor);
         if (m == seconds.end() || f == seconds.end() || f->second <= 0) return;
-        std::printf("%-34s %10.1f us   floor %10.1f us   ratio %.2f (target at most %.2f)\n", what,
-                    m->second * 1e6, f->second * 1e6, m->second / f->second, target);
+        std::printf("%-34s %10.1f us   floor %10.1f us   ratio %.2f%s\n", what, m->second * 1e6, f->second * 1e6,
+                    m->second / f->second, target);
     }
 
     std::map<std::string, double> seconds;
@@ -176,7 +181,7 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     std::printf("\n");
-    reporter.print_ratio("search for the last of 32767", "search_for_last", "search_floor", 1.3);
-    reporter.print_ratio("one viewer drawing of 20 places", "viewer_drawing", "viewer_floor", 1.3);
+    reporter.print_ratio("search for the last of 32767", "search_for_last", "search_floor", " (target at most 1.30)");
+    reporter.print_ratio("one viewer drawing of 20 places", "viewer_drawing", "viewer_floor");
     return 0;
 }
