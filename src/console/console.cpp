@@ -318,7 +318,7 @@ void fatal_error(Console& con, std::string_view message, const char* file, unsig
     print_text(con, message_line, LineEnd::Yes);
     line_end(con);
     print_text(con, "Hit any key to return to system", LineEnd::No);
-    stop_after_key(con, message_line);
+    stop_after_key(con, cp437_to_utf8(message_line));
 }
 
 void stop_after_key(Console& con, const std::string& last_words)

@@ -119,7 +119,7 @@ std::optional<int> take_captured_key(Console& con);
 
 // The common ending of the fatal and break stops: after a short delay, keys typed so far
 // are dropped; one key is awaited; a line end; the program ends, keeping `last_words`
-// readable after the terminal is restored.
+// (UTF-8) readable after the terminal is restored.
 [[noreturn]] void stop_after_key(Console& con, const std::string& last_words);
 
 // The text of rows `first` to `last` (trailing blanks trimmed), as UTF-8 lines joined

@@ -74,7 +74,7 @@ public:
     virtual void set_lock_state(std::uint8_t flags) = 0;
 
     // Ends the program with exit status 0, the terminal restored as it was found.
-    // `last_words` are rows of the final screen that must stay readable afterwards (the
-    // failure's message of a fatal or break stop); empty for a plain quit.
+    // `last_words` are rows of the final screen, as UTF-8 text, that must stay readable
+    // afterwards (the failure's message of a fatal or break stop); empty for a plain quit.
     [[noreturn]] virtual void end_program(const std::string& last_words) = 0;
 };

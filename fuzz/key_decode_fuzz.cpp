@@ -1,0 +1,79 @@
+// Arbitrary terminal input through the key decoder, cut into reads at arbitrary places,
+// with quiet spells after some of them: every press must be one the console can file
+// (a key with a key text, or none of the two kinds without one), and the same bytes must
+// give the same presses however they were cut.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+#include <vector>
+
+#include "console/key_decode.h"
+
+namespace {
+
+void check(const KeyPress& press)
+{
+    switch (press.kind) {
+    case KeyPress::Kind::Key:
+        // A key text is a character, or 0 and a code: never 0 and 0.
+        if (press.character == 0 && press.scan_code == 0) std::abort();
+        break;
+    case KeyPress::Kind::NoText:
+    case KeyPress::Kind::CtrlBreak:
+        if (press.character != 0) std::abort();
+        break;
+    default:
+        std::abort();
+    }
+}
+
+std::vector<KeyPress> take_all(KeyDecoder& decoder)
+{
+    std::vector<KeyPress> presses;
+    while (const auto press = decoder.take()) {
+        check(*press);
+        presses.push_back(*press);
+    }
+    return presses;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size < 2) return 0;
+    // The first byte chooses the dialect and Num Lock, the second how the reads are cut.
+    const KeyDialect dialect = data[0] & 1 ? KeyDialect::LinuxConsole : KeyDialect::Standard;
+    const bool num_lock = (data[0] & 2) != 0;
+    const std::uint8_t cut_seed = data[1];
+    const std::string_view bytes(reinterpret_cast<const char*>(data + 2), size - 2);
+
+    KeyDecoder whole{dialect};
+    KeyDecoder pieces{dialect};
+    KeyDecoder with_pauses{dialect};
+    whole.set_num_lock(num_lock);
+    pieces.set_num_lock(num_lock);
+    with_pauses.set_num_lock(num_lock);
+
+    whole.feed(bytes);
+    std::size_t at = 0;
+    std::uint32_t state = cut_seed;
+    while (at < bytes.size()) {
+        state = state * 1103515245u + 12345u;
+        const std::size_t length = 1 + (state >> 16) % 7;
+        const std::string_view read = bytes.substr(at, length);
+        pieces.feed(read);
+        with_pauses.feed(read);
+        if ((state >> 8) % 3 == 0 && with_pauses.quiet_timeout()) with_pauses.flush();
+        take_all(with_pauses);
+        at += read.size();
+    }
+    whole.flush();
+    pieces.flush();
+    with_pauses.flush();
+    take_all(with_pauses);
+    if (take_all(whole) != take_all(pieces)) std::abort();
+    return 0;
+}

@@ -1,0 +1,636 @@
+#include "console/key_decode.h"
+
+#include <algorithm>
+#include <array>
+
+#include "console/cp437.h"
+
+namespace {
+
+using Kind = KeyPress::Kind;
+
+constexpr std::uint8_t esc_byte = 0x1B;
+
+// The BIOS codes of the cursor keys: the second byte of their key texts.
+constexpr std::uint8_t scan_home = 71;
+constexpr std::uint8_t scan_up = 72;
+constexpr std::uint8_t scan_pgup = 73;
+constexpr std::uint8_t scan_left = 75;
+constexpr std::uint8_t scan_keypad_5 = 76;
+constexpr std::uint8_t scan_right = 77;
+constexpr std::uint8_t scan_end = 79;
+constexpr std::uint8_t scan_down = 80;
+constexpr std::uint8_t scan_pgdn = 81;
+constexpr std::uint8_t scan_ins = 82;
+constexpr std::uint8_t scan_del = 83;
+constexpr std::uint8_t scan_shift_tab = 15;
+
+struct Modifiers {
+    bool shift = false;
+    bool alt = false;
+    bool ctrl = false;
+};
+
+// An xterm modifier parameter is 1 plus Shift 1, Alt 2, Ctrl 4. Meta, Super and the lock
+// bits some terminals add have no place in a PC key, so they are left out.
+Modifiers modifiers_from_parameter(int parameter)
+{
+    if (parameter < 2) return {};
+    const int bits = parameter - 1;
+    return {(bits & 1) != 0, (bits & 2) != 0, (bits & 4) != 0};
+}
+
+std::uint8_t modifier_flags(Modifiers mods)
+{
+    return static_cast<std::uint8_t>((mods.shift ? state_left_shift : 0) | (mods.alt ? state_alt : 0) |
+                                     (mods.ctrl ? state_ctrl : 0));
+}
+
+KeyPress character_key(std::uint8_t character, std::uint8_t flags)
+{
+    return KeyPress{Kind::Key, character, 0, flags, false};
+}
+
+KeyPress no_text(std::uint8_t scan_code, std::uint8_t flags, bool extended)
+{
+    return KeyPress{Kind::NoText, 0, scan_code, flags, extended};
+}
+
+// The code of a cursor key held with Ctrl; 0 where Ctrl gives no key text.
+std::uint8_t ctrl_cursor_code(std::uint8_t scan_code)
+{
+    switch (scan_code) {
+    case scan_left: return 115;
+    case scan_right: return 116;
+    case scan_end: return 117;
+    case scan_pgdn: return 118;
+    case scan_home: return 119;
+    case scan_pgup: return 132;
+    default: return 0;
+    }
+}
+
+// A cursor key of either pad. Shift leaves it as it is; with Ctrl only Left, Right, Home,
+// End, PgUp and PgDn have a key text, and with Alt none has.
+KeyPress cursor_key(std::uint8_t scan_code, Modifiers mods, std::uint8_t locks, bool extended)
+{
+    const auto flags = static_cast<std::uint8_t>(locks | modifier_flags(mods));
+    if (mods.alt) return no_text(scan_code, flags, extended);
+    if (mods.ctrl) {
+        const std::uint8_t code = ctrl_cursor_code(scan_code);
+        if (code == 0) return no_text(scan_code, flags, extended);
+        return KeyPress{Kind::Key, 0, code, flags, extended};
+    }
+    return KeyPress{Kind::Key, 0, scan_code, flags, extended};
+}
+
+// F1 to F12, with Alt before Ctrl before Shift, as the PC keyboard ranks them.
+KeyPress function_key(int number, Modifiers mods, std::uint8_t locks)
+{
+    int code = 0;
+    if (number <= 10) {
+        code = (mods.alt ? 104 : mods.ctrl ? 94 : mods.shift ? 84 : 59) + number - 1;
+    } else {
+        code = (mods.alt ? 139 : mods.ctrl ? 137 : mods.shift ? 135 : 133) + number - 11;
+    }
+    return KeyPress{Kind::Key, 0, static_cast<std::uint8_t>(code),
+                    static_cast<std::uint8_t>(locks | modifier_flags(mods)), false};
+}
+
+// The scan codes of the numeric keypad's digit keys 0 to 9 and of its ".".
+constexpr std::array<std::uint8_t, 10> keypad_digit_scan = {scan_ins,  scan_end,      scan_down,  scan_pgdn,
+                                                           scan_left, scan_keypad_5, scan_right, scan_home,
+                                                           scan_up,   scan_pgup};
+
+// A digit key or "." of the numeric keypad: its digit when Num Lock is on (Shift turns
+// that round), otherwise the cursor key printed on it, never marked extended.
+KeyPress keypad_key(char key, Modifiers mods, bool num_lock, std::uint8_t locks)
+{
+    const std::uint8_t scan = key == '.' ? scan_del : keypad_digit_scan[static_cast<std::size_t>(key - '0')];
+    if (num_lock != mods.shift)
+        return KeyPress{Kind::Key, static_cast<std::uint8_t>(key), scan,
+                        static_cast<std::uint8_t>(locks | modifier_flags(mods)), false};
+    if (scan == scan_keypad_5) return no_text(scan, static_cast<std::uint8_t>(locks | modifier_flags(mods)), false);
+    return cursor_key(scan, mods, locks, false);
+}
+
+// The keypad's other keys; its Enter and "/" are marked extended, as on the PC.
+KeyPress keypad_symbol(char key, std::uint8_t locks)
+{
+    std::uint8_t scan = 0;
+    bool extended = false;
+    switch (key) {
+    case '\r': scan = 28; extended = true; break;
+    case '/': scan = 53; extended = true; break;
+    case '*': scan = 55; break;
+    case '-': scan = 74; break;
+    case '+': scan = 78; break;
+    default: break;
+    }
+    return KeyPress{Kind::Key, static_cast<std::uint8_t>(key), scan, locks, extended};
+}
+
+// The scan codes of the letter keys A to Z, for Alt with a letter.
+constexpr std::array<std::uint8_t, 26> letter_scan = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
+                                                     49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
+
+// Parameters of a sequence: the numbers between ";" (a number's ":" sub-parameters
+// left out), -1 where one is missing.
+struct Parameters {
+    std::array<int, 4> values{-1, -1, -1, -1};
+    bool usable = true;  // no private marker and no intermediate byte
+
+    int operator[](std::size_t index) const { return values[index]; }
+};
+
+Parameters parse_parameters(std::string_view text)
+{
+    Parameters parameters;
+    if (!text.empty() && text.front() >= '<' && text.front() <= '?') parameters.usable = false;
+    std::size_t index = 0;
+    bool in_sub_parameter = false;
+    for (const char c : text) {
+        if (c >= '0' && c <= '9') {
+            if (in_sub_parameter || index >= parameters.values.size()) continue;
+            int& value = parameters.values[index];
+            // Clamped: no key has a number near this, so a longer one is simply unknown.
+            value = value < 0 ? c - '0' : std::min(value * 10 + (c - '0'), 1'000'000);
+        } else if (c == ';') {
+            ++index;
+            in_sub_parameter = false;
+        } else if (c == ':') {
+            in_sub_parameter = true;
+        } else {
+            parameters.usable = false;
+        }
+    }
+    return parameters;
+}
+
+}  // namespace
+
+KeyDialect key_dialect_for_term(std::string_view term)
+{
+    if (term == "linux" || term.starts_with("linux-")) return KeyDialect::LinuxConsole;
+    return KeyDialect::Standard;
+}
+
+void KeyDecoder::feed(std::string_view bytes)
+{
+    for (const char byte : bytes) feed_byte(static_cast<std::uint8_t>(byte));
+}
+
+std::optional<std::chrono::milliseconds> KeyDecoder::quiet_timeout() const
+{
+    if (state_ == State::Escape || state_ == State::EscapeEscape) return escape_timeout;
+    if (pasting_) return paste_timeout;
+    return std::nullopt;
+}
+
+void KeyDecoder::flush()
+{
+    const KeyPress esc = character_key(esc_byte, lock_flags());
+    switch (state_) {
+    case State::Escape:
+        to_ground();
+        emit(esc);
+        return;
+    case State::EscapeEscape:
+        to_ground();
+        emit(esc);
+        emit(esc);
+        return;
+    default:
+        if (pasting_) {
+            // What stands of a sequence inside the paste goes with it.
+            pasting_ = false;
+            paste_after_cr_ = false;
+            to_ground();
+        }
+        return;
+    }
+}
+
+std::optional<KeyPress> KeyDecoder::take()
+{
+    if (presses_.empty()) return std::nullopt;
+    const KeyPress press = presses_.front();
+    presses_.pop_front();
+    return press;
+}
+
+void KeyDecoder::to_ground()
+{
+    state_ = State::Ground;
+    alt_ = false;
+    sequence_.clear();
+    overflow_ = false;
+    continuation_left_ = 0;
+    lead_ = 0;
+    code_point_ = 0;
+}
+
+void KeyDecoder::emit(KeyPress press)
+{
+    if (pasting_) {
+        // Pasted text is typed text: no extended key, control key or break can come of it.
+        if (press.kind != Kind::Key) return;
+        const std::uint8_t c = press.character;
+        if (c != '\t' && c != '\r' && (c < 32 || c == 127)) return;
+    }
+    presses_.push_back(press);
+}
+
+void KeyDecoder::feed_byte(std::uint8_t byte)
+{
+    switch (state_) {
+    case State::Ground: ground(byte); return;
+    case State::Escape: escape(byte); return;
+    case State::EscapeEscape:
+        if (byte == '[' || byte == 'O') {
+            state_ = byte == '[' ? State::Csi : State::Ss3;
+            alt_ = true;
+            return;
+        }
+        // The first ESC was the Esc key; the second starts over with this byte.
+        emit(character_key(esc_byte, lock_flags()));
+        if (byte == esc_byte) return;
+        state_ = State::Escape;
+        escape(byte);
+        return;
+    case State::Csi:
+    case State::Ss3:
+    case State::CsiBracket: sequence_byte(byte); return;
+    case State::Utf8: utf8(byte); return;
+    case State::BreakMark:
+        to_ground();
+        if (byte == 0x00) {
+            state_ = State::BreakMarkZero;
+        } else if (byte != 0xFF) {
+            // FF FF is a byte FF, which UTF-8 never has; anything else starts afresh.
+            feed_byte(byte);
+        }
+        return;
+    case State::BreakMarkZero:
+        // FF 00 and a byte is a byte garbled on the line: dropped.
+        to_ground();
+        if (byte == 0x00)
+            emit(KeyPress{Kind::CtrlBreak, 0, 0, static_cast<std::uint8_t>(lock_flags() | state_ctrl), false});
+        return;
+    }
+}
+
+void KeyDecoder::ground(std::uint8_t byte)
+{
+    const std::uint8_t locks = lock_flags();
+    if (pasting_) {
+        // A pasted line end, CR, LF or CR LF, is one Enter.
+        const bool after_cr = paste_after_cr_;
+        paste_after_cr_ = byte == '\r';
+        if (byte == '\r' || (byte == '\n' && !after_cr)) {
+            emit(character_key('\r', locks));
+            return;
+        }
+        if (byte == '\n') return;
+    }
+    if (byte >= 0x20 && byte < 0x7F) {
+        emit(character_key(byte, locks));
+        return;
+    }
+    const auto ctrl = static_cast<std::uint8_t>(locks | state_ctrl);
+    switch (byte) {
+    case esc_byte:
+        state_ = State::Escape;
+        return;
+    case 0x00:
+        // Ctrl+2, Ctrl+Space and Ctrl+@: the PC's Ctrl+2 is 0 and 3.
+        emit(KeyPress{Kind::Key, 0, 3, ctrl, false});
+        return;
+    case 0x08:
+    case 0x7F:
+        // Backspace: terminals send either byte, depending on their settings.
+        emit(character_key(8, locks));
+        return;
+    case '\t':
+    case '\r':
+    case '\n':
+        emit(character_key(byte, locks));
+        return;
+    case 0x1C:
+        // Ctrl+\ stands in for Ctrl+Break, which no terminal sends.
+        emit(KeyPress{Kind::CtrlBreak, 0, 0, ctrl, false});
+        return;
+    default:
+        break;
+    }
+    if (byte < 0x20) {
+        emit(character_key(byte, ctrl));
+        return;
+    }
+    if (byte == 0xFF) {
+        // The terminal marks a break on the line (the Linux console's Ctrl+Break) FF 00 00.
+        state_ = State::BreakMark;
+        return;
+    }
+    // The lead byte of a UTF-8 character; overlong forms (C0, C1) and leads past
+    // U+10FFFF (F5 to FF) are invalid, as is a stray continuation byte.
+    alt_ = false;
+    if (byte >= 0xC2 && byte <= 0xDF) {
+        continuation_left_ = 1;
+        code_point_ = byte & 0x1Fu;
+    } else if (byte >= 0xE0 && byte <= 0xEF) {
+        continuation_left_ = 2;
+        code_point_ = byte & 0x0Fu;
+    } else if (byte >= 0xF0 && byte <= 0xF4) {
+        continuation_left_ = 3;
+        code_point_ = byte & 0x07u;
+    } else {
+        return;
+    }
+    lead_ = byte;
+    state_ = State::Utf8;
+}
+
+void KeyDecoder::escape(std::uint8_t byte)
+{
+    switch (byte) {
+    case '[':
+        state_ = State::Csi;
+        return;
+    case 'O':
+        state_ = State::Ss3;
+        return;
+    case esc_byte:
+        state_ = State::EscapeEscape;
+        return;
+    default:
+        to_ground();
+        alt_key(byte);
+        return;
+    }
+}
+
+// A key pressed with Alt: the terminal sends ESC and the key's byte.
+void KeyDecoder::alt_key(std::uint8_t byte)
+{
+    const auto flags = static_cast<std::uint8_t>(lock_flags() | state_alt);
+    if (byte == '\t') {
+        // The Linux console's Shift+Tab.
+        emit(KeyPress{Kind::Key, 0, scan_shift_tab, static_cast<std::uint8_t>(lock_flags() | state_left_shift),
+                      false});
+        return;
+    }
+    if (byte >= 0x80) {
+        // A character from beyond ASCII with Alt has no key text; it is still read whole.
+        ground(byte);
+        alt_ = state_ == State::Utf8;
+        return;
+    }
+    const char c = static_cast<char>(byte);
+    if (c >= 'a' && c <= 'z') {
+        emit(KeyPress{Kind::Key, 0, letter_scan[static_cast<std::size_t>(c - 'a')], flags, false});
+        return;
+    }
+    if (c >= 'A' && c <= 'Z') {
+        emit(KeyPress{Kind::Key, 0, letter_scan[static_cast<std::size_t>(c - 'A')], flags, false});
+        return;
+    }
+    constexpr std::string_view alt_digit_keys = "1234567890-=";
+    if (const auto at = alt_digit_keys.find(c); at != std::string_view::npos) {
+        emit(KeyPress{Kind::Key, 0, static_cast<std::uint8_t>(120 + at), flags, false});
+        return;
+    }
+    emit(no_text(0, flags, false));
+}
+
+void KeyDecoder::utf8(std::uint8_t byte)
+{
+    std::uint8_t low = 0x80;
+    std::uint8_t high = 0xBF;
+    // The second byte rules out overlong forms, surrogates and code points past U+10FFFF.
+    if (lead_ == 0xE0) low = 0xA0;
+    if (lead_ == 0xED) high = 0x9F;
+    if (lead_ == 0xF0) low = 0x90;
+    if (lead_ == 0xF4) high = 0x8F;
+    if (byte < low || byte > high) {
+        // The character so far is dropped; the byte starts afresh.
+        to_ground();
+        feed_byte(byte);
+        return;
+    }
+    lead_ = 0;
+    code_point_ = (code_point_ << 6) | (byte & 0x3Fu);
+    if (--continuation_left_ > 0) return;
+    finish_character(code_point_);
+}
+
+void KeyDecoder::finish_character(char32_t code_point)
+{
+    const bool alt = alt_;
+    to_ground();
+    if (alt) {
+        emit(no_text(0, static_cast<std::uint8_t>(lock_flags() | state_alt), false));
+        return;
+    }
+    // A character the code page lacks cannot be typed; nor can the glyphs of control
+    // bytes, which would read as Ctrl keys.
+    const auto byte = cp437_byte(code_point);
+    if (byte && *byte >= 32 && *byte != 127) emit(character_key(*byte, lock_flags()));
+}
+
+void KeyDecoder::sequence_byte(std::uint8_t byte)
+{
+    if (byte == esc_byte) {
+        // A new sequence begins; the unfinished one is dropped.
+        to_ground();
+        state_ = State::Escape;
+        return;
+    }
+    if (state_ == State::CsiBracket) {
+        if (byte >= 0x40 && byte <= 0x7E) {
+            bracket_final(byte);
+            to_ground();
+        } else {
+            to_ground();
+            feed_byte(byte);
+        }
+        return;
+    }
+    if (state_ == State::Csi && byte == '[' && sequence_.empty() && !overflow_) {
+        state_ = State::CsiBracket;
+        return;
+    }
+    // rxvt-unicode ends a key's number with "$" for Shift, which elsewhere would be an
+    // intermediate byte; its sequences are digits alone.
+    const bool rxvt_shift_final = state_ == State::Csi && byte == '$' && !sequence_.empty() && !overflow_ &&
+                                  sequence_.find_first_not_of("0123456789") == std::string::npos;
+    if (byte >= 0x20 && byte <= 0x3F && !rxvt_shift_final) {
+        // Past the cap the bytes are still consumed, so the sequence goes whole.
+        if (sequence_.size() < max_sequence_length) {
+            sequence_ += static_cast<char>(byte);
+        } else {
+            overflow_ = true;
+        }
+        return;
+    }
+    if ((byte >= 0x40 && byte <= 0x7E) || rxvt_shift_final) {
+        if (!overflow_) {
+            if (state_ == State::Csi) {
+                csi_final(byte);
+            } else {
+                ss3_final(byte);
+            }
+        }
+        to_ground();
+        return;
+    }
+    // A control byte or a byte above ASCII cannot be part of a sequence: the sequence is
+    // dropped and the byte counts on its own.
+    to_ground();
+    feed_byte(byte);
+}
+
+void KeyDecoder::csi_final(std::uint8_t final_byte)
+{
+    const Parameters parameters = parse_parameters(sequence_);
+    if (!parameters.usable) return;
+    const std::uint8_t locks = lock_flags();
+    Modifiers mods = modifiers_from_parameter(parameters[1]);
+    mods.alt = mods.alt || alt_;
+
+    switch (final_byte) {
+    case 'A': emit(cursor_key(scan_up, mods, locks, true)); return;
+    case 'B': emit(cursor_key(scan_down, mods, locks, true)); return;
+    case 'C': emit(cursor_key(scan_right, mods, locks, true)); return;
+    case 'D': emit(cursor_key(scan_left, mods, locks, true)); return;
+    case 'H': emit(cursor_key(scan_home, mods, locks, true)); return;
+    case 'F': emit(cursor_key(scan_end, mods, locks, true)); return;
+    case 'E':
+    case 'G':
+        // Keypad 5 without Num Lock: CSI E from xterm and VTE, CSI G from the Linux console.
+        emit(no_text(scan_keypad_5, static_cast<std::uint8_t>(locks | modifier_flags(mods)), false));
+        return;
+    case 'P':
+        // The Linux console sends CSI P for Pause, which has no key text.
+        if (dialect_ == KeyDialect::Standard) emit(function_key(1, mods, locks));
+        return;
+    case 'Q': emit(function_key(2, mods, locks)); return;
+    case 'R': emit(function_key(3, mods, locks)); return;
+    case 'S': emit(function_key(4, mods, locks)); return;
+    case 'Z':
+        if (mods.alt || mods.ctrl) {
+            emit(no_text(scan_shift_tab, static_cast<std::uint8_t>(locks | modifier_flags(mods)), false));
+        } else {
+            emit(KeyPress{Kind::Key, 0, scan_shift_tab, static_cast<std::uint8_t>(locks | state_left_shift), false});
+        }
+        return;
+    // rxvt-unicode's Shift with the arrows.
+    case 'a': mods.shift = true; emit(cursor_key(scan_up, mods, locks, true)); return;
+    case 'b': mods.shift = true; emit(cursor_key(scan_down, mods, locks, true)); return;
+    case 'c': mods.shift = true; emit(cursor_key(scan_right, mods, locks, true)); return;
+    case 'd': mods.shift = true; emit(cursor_key(scan_left, mods, locks, true)); return;
+    case 'u':
+        // A key without a legacy form; of those only Pause matters, and only with Ctrl,
+        // as Ctrl+Break. Pause alone has no key text.
+        if (parameters[0] == 57362 && mods.ctrl)
+            emit(KeyPress{Kind::CtrlBreak, 0, 0, static_cast<std::uint8_t>(locks | modifier_flags(mods)), false});
+        return;
+    case '~':
+    case '$':
+    case '^':
+    case '@':
+        break;
+    default:
+        // Focus reports (CSI I, CSI O) and anything unknown.
+        return;
+    }
+
+    // rxvt-unicode marks Shift, Ctrl and both with the final byte.
+    if (final_byte == '$' || final_byte == '@') mods.shift = true;
+    if (final_byte == '^' || final_byte == '@') mods.ctrl = true;
+    const int code = parameters[0];
+    switch (code) {
+    case 1:
+    case 7: emit(cursor_key(scan_home, mods, locks, true)); return;
+    case 2: emit(cursor_key(scan_ins, mods, locks, true)); return;
+    case 3: emit(cursor_key(scan_del, mods, locks, true)); return;
+    case 4:
+    case 8: emit(cursor_key(scan_end, mods, locks, true)); return;
+    case 5: emit(cursor_key(scan_pgup, mods, locks, true)); return;
+    case 6: emit(cursor_key(scan_pgdn, mods, locks, true)); return;
+    case 11: case 12: case 13: case 14: case 15: emit(function_key(code - 10, mods, locks)); return;
+    case 17: case 18: case 19: case 20: case 21: emit(function_key(code - 11, mods, locks)); return;
+    case 23:
+    case 24: emit(function_key(code - 12, mods, locks)); return;
+    default: break;
+    }
+    // Shift+F3 to Shift+F10 of the Linux console and rxvt-unicode (their Shift+F1 and
+    // Shift+F2 are the bytes of F11 and F12).
+    constexpr std::array<int, 8> shifted_function_codes = {25, 26, 28, 29, 31, 32, 33, 34};
+    for (std::size_t i = 0; i < shifted_function_codes.size(); ++i) {
+        if (code == shifted_function_codes[i]) {
+            mods.shift = true;
+            emit(function_key(static_cast<int>(i) + 3, mods, locks));
+            return;
+        }
+    }
+    if (final_byte != '~') return;
+    if (code == 200) pasting_ = true;
+    if (code == 201) pasting_ = false;
+    paste_after_cr_ = false;
+}
+
+void KeyDecoder::ss3_final(std::uint8_t final_byte)
+{
+    const Parameters parameters = parse_parameters(sequence_);
+    if (!parameters.usable) return;
+    const std::uint8_t locks = lock_flags();
+    // Some terminals put a modifier, alone, between SS3 and the final byte.
+    Modifiers mods = modifiers_from_parameter(parameters[1] >= 0 ? parameters[1] : parameters[0]);
+    mods.alt = mods.alt || alt_;
+    const bool linux_console = dialect_ == KeyDialect::LinuxConsole;
+
+    if (final_byte >= 'p' && final_byte <= 'y') {
+        emit(keypad_key(static_cast<char>('0' + (final_byte - 'p')), mods, num_lock_, locks));
+        return;
+    }
+    switch (final_byte) {
+    case 'A': emit(cursor_key(scan_up, mods, locks, true)); return;
+    case 'B': emit(cursor_key(scan_down, mods, locks, true)); return;
+    case 'C': emit(cursor_key(scan_right, mods, locks, true)); return;
+    case 'D': emit(cursor_key(scan_left, mods, locks, true)); return;
+    case 'H': emit(cursor_key(scan_home, mods, locks, true)); return;
+    case 'F': emit(cursor_key(scan_end, mods, locks, true)); return;
+    case 'E': emit(no_text(scan_keypad_5, static_cast<std::uint8_t>(locks | modifier_flags(mods)), false)); return;
+    case 'P':
+        // The Linux console's Num Lock key: a lock, not a key with a text.
+        if (!linux_console) emit(function_key(1, mods, locks));
+        return;
+    case 'Q': emit(linux_console ? keypad_symbol('/', locks) : function_key(2, mods, locks)); return;
+    case 'R': emit(linux_console ? keypad_symbol('*', locks) : function_key(3, mods, locks)); return;
+    case 'S': emit(linux_console ? keypad_symbol('-', locks) : function_key(4, mods, locks)); return;
+    // rxvt-unicode's Ctrl with the arrows.
+    case 'a': mods.ctrl = true; emit(cursor_key(scan_up, mods, locks, true)); return;
+    case 'b': mods.ctrl = true; emit(cursor_key(scan_down, mods, locks, true)); return;
+    case 'c': mods.ctrl = true; emit(cursor_key(scan_right, mods, locks, true)); return;
+    case 'd': mods.ctrl = true; emit(cursor_key(scan_left, mods, locks, true)); return;
+    case 'n': emit(keypad_key('.', mods, num_lock_, locks)); return;
+    case 'M': emit(keypad_symbol('\r', locks)); return;
+    case 'j': emit(keypad_symbol('*', locks)); return;
+    case 'k': emit(keypad_symbol('+', locks)); return;
+    case 'm': emit(keypad_symbol('-', locks)); return;
+    case 'o': emit(keypad_symbol('/', locks)); return;
+    case 'l': emit(keypad_symbol(linux_console ? '+' : ',', locks)); return;
+    case 'X': emit(keypad_symbol('=', locks)); return;
+    default: return;
+    }
+}
+
+void KeyDecoder::bracket_final(std::uint8_t final_byte)
+{
+    // The Linux console's F1 to F5: CSI [ A to CSI [ E.
+    if (final_byte < 'A' || final_byte > 'E') return;
+    Modifiers mods;
+    mods.alt = alt_;
+    emit(function_key(final_byte - 'A' + 1, mods, lock_flags()));
+}

@@ -1,0 +1,56 @@
+#pragma once
+// The terminal backend on a real terminal: standard input and output, in raw mode, on the
+// alternate screen, with the application keypad, bracketed paste and autowrap off. It owns
+// the terminal's modes for the whole run and gives them back on every way out: the end of
+// the program, a terminating or crash signal, an uncaught exception. Bytes read become
+// presses through the KeyDecoder; cells become bytes through the ScreenEncoder.
+//
+// Invariants: while the editor runs, every mode it changed has its undo registered, and
+// a signal handler restores from a string built beforehand. The screen shown is the last
+// one asked for, at the top left, unless the window is smaller than 25x80: then it shows
+// a request for a larger window until it is large enough, and the screen is redrawn.
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "console/key_decode.h"
+#include "console/screen_encode.h"
+#include "console/terminal.h"
+
+// Whether standard input and standard output are both a terminal.
+bool standard_streams_are_terminal();
+
+class PosixTerminal final : public Terminal {
+public:
+    // Takes over the terminal of standard input and output. Only one may exist.
+    PosixTerminal();
+    ~PosixTerminal() override;
+    PosixTerminal(const PosixTerminal&) = delete;
+    PosixTerminal& operator=(const PosixTerminal&) = delete;
+
+    void show(const Cells& cells, Position cursor) override;
+    std::optional<KeyPress> next_press(Wait wait) override;
+    void bell() override;
+    void set_lock_state(std::uint8_t flags) override;
+    [[noreturn]] void end_program(const std::string& last_words) override;
+
+private:
+    // Acts on what the signal handlers noted: a new window size, a return from a stop.
+    void take_signals();
+    void measure_window();
+    void redraw();
+    void read_input(bool hung_up);
+
+    KeyDecoder decoder_;
+    ScreenEncoder encoder_;
+    Cells cells_{};
+    Position cursor_{};
+    bool have_cells_ = false;
+    int window_rows_ = 0;
+    int window_columns_ = 0;
+    bool too_small_ = false;
+    std::chrono::steady_clock::time_point last_input_{};
+    int empty_reads_ = 0;
+};
