@@ -145,8 +145,8 @@ def main():
         seen = editor.read_until(b"Press any key to EDIT.", seen)
         editor.type(b"x")  # on to the EDIT screen
         seen = editor.read_until(FRAME_END, seen)
-        editor.type(b"\x1b")  # back to the edit menu
-        seen = editor.read_until(b"Return to Main Menu", seen)
+        editor.type(b"\x1b")  # saved as it was, and back to the edit menu
+        seen = editor.read_until(b"Return to Main Editor Menu", seen)
         editor.type(b"3" + b"16000\r")
         seen = editor.read_until(b"Press [Esc] to return to EDIT Menu.", seen)
         for _ in range(20):
