@@ -181,6 +181,27 @@ TEST(PuzzleFile, FileThatMayNotBeWrittenOpensReadOnlyAndFailsAtTheFirstWrite)
     EXPECT_EQ(file_bytes("TORNAVEX.DAT"), record("A", "ONE"));
 }
 
+TEST(PuzzleFile, FileThatMayOnlyBeWrittenTakesItsRecords)
+{
+    TempDir dir;
+    write_file("TORNAVEX.DAT", record("A", "ONE") + record("B", "TWO"));
+    FailingCalls restore;
+    const auto real_open = real_file_calls().open;
+    file_calls().open = [&](const char* name, int flags, mode_t mode) {
+        if ((flags & O_ACCMODE) == O_RDWR) return errno = EACCES, -1;
+        return real_open(name, flags, mode);
+    };
+    FakeConsole t;
+    {
+        PuzzleFile file = open_puzzle_file(t.con);
+        EXPECT_EQ(count_records(file), 2);
+        write_record(file, 1, "X", "CHANGED");
+        write_record(file, 3, "C", "THREE");
+    }
+    EXPECT_FALSE(t.terminal.ended);
+    EXPECT_EQ(file_bytes("TORNAVEX.DAT"), record("X", "CHANGED") + record("B", "TWO") + record("C", "THREE"));
+}
+
 TEST(PuzzleFile, EachFailureEndsWithItsMessage)
 {
     struct Case {
