@@ -1,7 +1,11 @@
 // Arbitrary terminal input through the key decoder, cut into reads at arbitrary places,
 // with quiet spells after some of them: every press must be one the console can file
-// (a key with a key text, or none of the two kinds without one), and the same bytes must
-// give the same presses however they were cut.
+// (a key with a key text, or none of the two kinds without one) and one a PC keyboard
+// could make (only the state bits of Shift, Ctrl, Alt and the locks, Num Lock exactly
+// when it is on where the decoder is told, the extended mark only on keys without a
+// character or on the keypad's Enter and "/"); no byte gives more than one press; quiet input always brings the
+// decoder back to waiting for the next byte; and the same bytes must give the same
+// presses however they were cut.
 
 #include <cstddef>
 #include <cstdint>
@@ -13,8 +17,20 @@
 
 namespace {
 
+constexpr std::uint8_t known_state_bits =
+    state_right_shift | state_left_shift | state_ctrl | state_alt | state_num_lock | state_caps_lock;
+
+bool num_lock_on = false;
+bool locks_from_events = false;
+
 void check(const KeyPress& press)
 {
+    if ((press.shift_flags & ~known_state_bits) != 0) std::abort();
+    if (!locks_from_events && ((press.shift_flags & state_num_lock) != 0) != num_lock_on) std::abort();
+    // The keypad's Enter gives 10 with Ctrl, as the main Enter does.
+    if (press.extended && press.character != 0 && press.character != '\r' && press.character != '\n' &&
+        press.character != '/')
+        std::abort();
     switch (press.kind) {
     case KeyPress::Kind::Key:
         // A key text is a character, or 0 and a code: never 0 and 0.
@@ -51,6 +67,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const KeyProtocol protocol = (data[0] & 12) == 4   ? KeyProtocol::Kitty
                                  : (data[0] & 12) == 8 ? KeyProtocol::Win32
                                                        : KeyProtocol::Legacy;
+    num_lock_on = num_lock;
+    // Under the kitty protocol and win32-input-mode each event tells the locks itself.
+    locks_from_events = protocol != KeyProtocol::Legacy;
     const std::uint8_t cut_seed = data[1];
     const std::string_view bytes(reinterpret_cast<const char*>(data + 2), size - 2);
 
@@ -75,10 +94,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         take_all(with_pauses);
         at += read.size();
     }
-    whole.flush();
-    pieces.flush();
-    with_pauses.flush();
+    // Quiet input ends a lone ESC at the first quiet spell and a paste at the next at the
+    // latest: the decoder never waits for ever on a timeout.
+    for (KeyDecoder* decoder : {&whole, &pieces, &with_pauses}) {
+        for (int spell = 0; spell < 2 && decoder->quiet_timeout(); ++spell) decoder->flush();
+        if (decoder->quiet_timeout()) std::abort();
+    }
     take_all(with_pauses);
-    if (take_all(whole) != take_all(pieces)) std::abort();
+    const std::vector<KeyPress> from_whole = take_all(whole);
+    if (from_whole.size() > bytes.size()) std::abort();
+    if (from_whole != take_all(pieces)) std::abort();
     return 0;
 }

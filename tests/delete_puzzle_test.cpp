@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -312,5 +316,123 @@ TEST(DeletePuzzle, EveryWayInEndsOnTheEditMenuWithTheNewCount)
         EXPECT_EQ(row(t.con, 3), "                               ║ TORNAVEX EDIT Menu ║");
         EXPECT_EQ(row(t.con, 5), std::string(31, ' ') + c.count_row);
         EXPECT_EQ(file_bytes("TORNAVEX.DAT"), c.after);
+    }
+}
+
+namespace {
+
+// The file calls of one run, each done for real. The one numbered `kill_at` (from 1) is
+// the program's last: it is killed right after it, and nothing after it may change the
+// file (the closing of the handle on the way out changes nothing).
+struct KilledRun {
+    int kill_at = 0;  // 0: never killed
+    int done = 0;
+    std::vector<std::string> names;
+    std::vector<std::size_t> write_sizes;
+    bool changed_after_kill = false;
+
+    bool killed() const { return kill_at != 0 && done >= kill_at; }
+
+    template <typename Result>
+    Result step(const char* name, Result result)
+    {
+        ++done;
+        names.push_back(name);
+        if (done == kill_at) throw ProgramEnded{};
+        return result;
+    }
+
+    // Puts these calls in place of the real ones.
+    void watch()
+    {
+        FileCalls calls;
+        calls.open = [this](const char* name, int flags, mode_t mode) {
+            const int fd = ::open(name, flags, mode);
+            return killed() ? fd : step("open", fd);
+        };
+        calls.pread = [this](int fd, void* bytes, std::size_t size, off_t offset) {
+            const ssize_t got = ::pread(fd, bytes, size, offset);
+            return killed() ? got : step("read", got);
+        };
+        calls.pwrite = [this](int fd, const void* bytes, std::size_t size, off_t offset) -> ssize_t {
+            if (killed()) return changed_after_kill = true, -1;
+            write_sizes.push_back(size);
+            return step("write", ::pwrite(fd, bytes, size, offset));
+        };
+        calls.length = [this, real_length = real_file_calls().length](int fd, off_t* length) {
+            const int result = real_length(fd, length);
+            return killed() ? result : step("length", result);
+        };
+        calls.truncate = [this](int fd, off_t length) {
+            if (killed()) return changed_after_kill = true, -1;
+            return step("cut", ::ftruncate(fd, length));
+        };
+        calls.close = [this](int fd) {
+            const int result = ::close(fd);
+            return killed() ? result : step("close", result);
+        };
+        file_calls() = calls;
+    }
+};
+
+}  // namespace
+
+TEST(DeletePuzzle, ProgramKilledAfterAnyFileStepLosesNoOtherPuzzle)
+{
+    struct Case {
+        int count, number;
+        std::string after;  // once the deletion has run to its end
+    };
+    const Case cases[] = {
+        {3, 1, puzzles({3, 2})},
+        {3, 3, puzzles({1, 2})},
+        {5, 2, puzzles({1, 5, 3, 4})},
+    };
+    // Confirms the deletion with the file calls watched; gives the file afterwards.
+    const auto delete_in = [](const Case& c, KilledRun& run) {
+        TempDir dir;
+        RealFileCallsAfterwards restore;
+        write_file("TORNAVEX.DAT", puzzles_1_to(c.count));
+        FakeConsole t{keys("y", key_enter)};
+        EditorState state;
+        state.puzzle_count = static_cast<std::int16_t>(c.count);
+        state.current_number = static_cast<std::int16_t>(c.number);
+        run.watch();
+        try {
+            delete_confirmation(state, t.con);
+        } catch (const ProgramEnded&) {
+        }
+        return file_bytes("TORNAVEX.DAT");
+    };
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "delete " << c.number << " of " << c.count);
+        KilledRun whole;
+        ASSERT_EQ(delete_in(c, whole), c.after);
+        // The one record written goes down whole, in one write.
+        EXPECT_EQ(whole.write_sizes, std::vector<std::size_t>{60});
+        for (int kill_at = 1; kill_at <= whole.done; ++kill_at) {
+            SCOPED_TRACE(testing::Message() << "killed after step " << kill_at << ", "
+                                            << whole.names[static_cast<std::size_t>(kill_at - 1)]);
+            KilledRun run;
+            run.kill_at = kill_at;
+            const std::string after = delete_in(c, run);
+            EXPECT_FALSE(run.changed_after_kill);
+            ASSERT_EQ(after.size() % 60, 0u);
+            // Whole records of the old file only, and every one but the deleted puzzle
+            // still there: at worst the last puzzle stands twice.
+            std::vector<int> found;
+            for (std::size_t at = 0; at < after.size(); at += 60) {
+                int which = 0;
+                for (int n = 1; n <= c.count; ++n)
+                    if (after.compare(at, 60, puzzle(n)) == 0) which = n;
+                EXPECT_NE(which, 0) << "record " << at / 60 + 1 << " is no puzzle of the old file";
+                found.push_back(which);
+            }
+            for (int n = 1; n <= c.count; ++n) {
+                if (n == c.number) continue;
+                EXPECT_NE(std::find(found.begin(), found.end(), n), found.end()) << "puzzle " << n << " lost";
+            }
+        }
     }
 }

@@ -238,7 +238,7 @@ const std::vector<Case> win32_cases = {
     {"\x1b[65;30;65;1;16;1_", {chr('A', shift)}},
     {"\x1b[65;30;65;1;128;1_", {chr('A', caps)}},
     {"\x1b[65;30;97;1;0;3_", {chr('a'), chr('a'), chr('a')}},
-    {"\x1b[65;30;97;1;0;999999_", Presses(32, chr('a'))},
+    {"\x1b[65;30;97;1;0;999999_", Presses(8, chr('a'))},
     {"\x1b[67;46;3;1;8;1_", {chr(3, ctrl)}},
     {"\x1b[220;43;28;1;8;1_", {brk()}},                   // Ctrl+\ stands in for Ctrl+Break
     {"\x1b[50;3;0;1;8;1_", {plain(3, ctrl)}},

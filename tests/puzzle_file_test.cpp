@@ -1,38 +1,23 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
+
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "data/puzzle_file.h"
 #include "fake_terminal.h"
+#include "file_failure.h"
 #include "temp_dir.h"
 
 namespace {
 
 const std::string zeros_20(20, '\0');
 const std::string zeros_40(40, '\0');
-
-// Puts the real file calls back after a test that made one of them fail.
-struct FailingCalls {
-    FailingCalls() = default;
-    ~FailingCalls() { file_calls() = real_file_calls(); }
-    FailingCalls(const FailingCalls&) = delete;
-    FailingCalls& operator=(const FailingCalls&) = delete;
-};
-
-// Runs `task` on a console whose next key ends the fatal stop; gives the message row.
-template <typename Task>
-std::string fatal_message_of(Task task)
-{
-    FakeConsole t{keys(after(std::chrono::seconds{1}, character_press('k')))};
-    try {
-        task(t.con);
-    } catch (const ProgramEnded&) {
-        EXPECT_TRUE(t.terminal.ended);
-        const std::string& words = t.terminal.last_words;
-        return words.substr(0, words.find(" in "));
-    }
-    return "(no fatal stop)";
-}
 
 }  // namespace
 
@@ -196,6 +181,27 @@ TEST(PuzzleFile, FileThatMayNotBeWrittenOpensReadOnlyAndFailsAtTheFirstWrite)
     EXPECT_EQ(file_bytes("TORNAVEX.DAT"), record("A", "ONE"));
 }
 
+TEST(PuzzleFile, FileThatMayOnlyBeWrittenTakesItsRecords)
+{
+    TempDir dir;
+    write_file("TORNAVEX.DAT", record("A", "ONE") + record("B", "TWO"));
+    FailingCalls restore;
+    const auto real_open = real_file_calls().open;
+    file_calls().open = [&](const char* name, int flags, mode_t mode) {
+        if ((flags & O_ACCMODE) == O_RDWR) return errno = EACCES, -1;
+        return real_open(name, flags, mode);
+    };
+    FakeConsole t;
+    {
+        PuzzleFile file = open_puzzle_file(t.con);
+        EXPECT_EQ(count_records(file), 2);
+        write_record(file, 1, "X", "CHANGED");
+        write_record(file, 3, "C", "THREE");
+    }
+    EXPECT_FALSE(t.terminal.ended);
+    EXPECT_EQ(file_bytes("TORNAVEX.DAT"), record("X", "CHANGED") + record("B", "TWO") + record("C", "THREE"));
+}
+
 TEST(PuzzleFile, EachFailureEndsWithItsMessage)
 {
     struct Case {
@@ -243,19 +249,57 @@ TEST(PuzzleFile, EachFailureEndsWithItsMessage)
 
 TEST(PuzzleFile, RecordThatGoesDownInPartIsTakenBack)
 {
-    TempDir dir;
-    write_file("TORNAVEX.DAT", record("A", "ONE"));
-    FailingCalls restore;
-    const auto real_write = real_file_calls().pwrite;
-    file_calls().pwrite = [&](int fd, const void* bytes, std::size_t, off_t offset) {
-        return real_write(fd, bytes, 25, offset);  // the disk takes 25 bytes of 60
+    struct Case {
+        const char* what;
+        std::string before;
+        std::int16_t n;
+        std::size_t taken;  // of the record's 60 bytes
     };
-    EXPECT_EQ(fatal_message_of([](Console& con) {
-                  PuzzleFile file = open_puzzle_file(con);
-                  write_record(file, 2, "B", "TWO");
-              }),
-              "Disk full");
-    EXPECT_EQ(file_bytes("TORNAVEX.DAT"), record("A", "ONE"));
+    const std::string three = record("A", "ONE") + record("B", "TWO") + record("C", "THREE");
+    const Case cases[] = {
+        {"appended record", record("A", "ONE"), 2, 25},
+        {"over a stored record", three, 2, 25},
+        {"over the last stored record", three, 3, 59},
+        {"over a partial tail", record("A", "ONE") + std::string(40, 'p'), 2, 50},
+        {"past a gap", record("A", "ONE"), 4, 25},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        write_file("TORNAVEX.DAT", c.before);
+        FailingCalls restore;
+        const auto real_write = real_file_calls().pwrite;
+        int writes = 0;
+        // The disk takes only part of the record; later writes go down whole.
+        file_calls().pwrite = [&](int fd, const void* bytes, std::size_t size, off_t offset) {
+            return real_write(fd, bytes, ++writes == 1 ? c.taken : size, offset);
+        };
+        EXPECT_EQ(fatal_message_of([&](Console& con) {
+                      PuzzleFile file = open_puzzle_file(con);
+                      write_record(file, c.n, "NEW", "RECORD");
+                  }),
+                  "Disk full");
+        EXPECT_EQ(file_bytes("TORNAVEX.DAT"), c.before);
+    }
+}
+
+TEST(PuzzleFile, RefusedCutIsNotReportedAndKeepsTheCount)
+{
+    TempDir dir;
+    const std::string bytes = record("A", "ONE") + record("B", "TWO") + record("C", "THREE");
+    write_file("TORNAVEX.DAT", bytes);
+    FailingCalls restore;
+    for (const int error_number : {EPERM, EIO, EINVAL}) {
+        SCOPED_TRACE(error_number);
+        file_calls().truncate = [=](int, off_t) { return errno = error_number, -1; };
+        FakeConsole t;
+        PuzzleFile file = open_puzzle_file(t.con);
+        cut_at_record(file, 2);
+        EXPECT_EQ(count_records(file), 3);
+        close_puzzle_file(file);
+        EXPECT_FALSE(t.terminal.ended);
+        EXPECT_EQ(file_bytes("TORNAVEX.DAT"), bytes);
+    }
 }
 
 TEST(PuzzleFile, RealDirectoryInThePlaceOfTheFileIsAnAccessError)
@@ -275,4 +319,74 @@ TEST(PuzzleFile, RealFullDiskGivesDiskFull)
                   write_record(file, 1, "A", "ONE");
               }),
               "Disk full");
+}
+
+namespace {
+
+// Runs `task` as a user who may not write a file that only its owner may: the test's own
+// user when that is not root, else nobody, in a child process that gives up root for
+// good. Gives what the task said, or nothing when no such user can be had.
+std::optional<std::string> as_user_who_may_not_write(const std::function<std::string()>& task)
+{
+    if (::geteuid() != 0) return task();
+    const passwd* nobody = ::getpwnam("nobody");
+    const uid_t uid = nobody ? nobody->pw_uid : 65534;
+    const gid_t gid = nobody ? nobody->pw_gid : 65534;
+    int channel[2];
+    if (::pipe(channel) != 0) return std::nullopt;
+    const pid_t child = ::fork();
+    if (child < 0) return std::nullopt;
+    if (child == 0) {
+        ::close(channel[0]);
+        std::string said;
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(gid, gid, gid) != 0 || ::setresuid(uid, uid, uid) != 0 ||
+            ::access("TORNAVEX.DAT", W_OK) == 0) {
+            said = "\x01";  // still allowed to write: no use
+        } else {
+            said = task();
+        }
+        for (std::size_t sent = 0; sent < said.size();) {
+            const ssize_t n = ::write(channel[1], said.data() + sent, said.size() - sent);
+            if (n <= 0) break;
+            sent += static_cast<std::size_t>(n);
+        }
+        ::_exit(0);
+    }
+    ::close(channel[1]);
+    std::string said;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(channel[0], buffer, sizeof buffer)) > 0;) said.append(buffer, static_cast<std::size_t>(n));
+    ::close(channel[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status)) return "the child process died";
+    if (said == "\x01") return std::nullopt;
+    return said;
+}
+
+}  // namespace
+
+TEST(PuzzleFile, RealReadOnlyFileOpensForReadingAndFailsAtTheFirstWrite)
+{
+    TempDir dir;
+    write_file("TORNAVEX.DAT", record("A", "ONE") + record("B", "TWO"));
+    std::filesystem::permissions("TORNAVEX.DAT", std::filesystem::perms::owner_read |
+                                                     std::filesystem::perms::group_read |
+                                                     std::filesystem::perms::others_read);
+    // The other user must reach the file through the test's directory.
+    std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all | std::filesystem::perms::group_exec |
+                                                 std::filesystem::perms::others_exec);
+    const std::optional<std::string> said = as_user_who_may_not_write([] {
+        std::string seen;
+        const std::string message = fatal_message_of([&](Console& con) {
+            PuzzleFile file = open_puzzle_file(con);
+            seen = "count " + std::to_string(count_records(file));
+            seen += ", record 2 " + read_record(file, 2).puzzle.substr(0, 3);
+            write_record(file, 1, "X", "CHANGED");
+        });
+        return seen + ", then " + message;
+    });
+    if (!said) GTEST_SKIP() << "no user here who may not write the file";
+    EXPECT_EQ(*said, "count 2, record 2 TWO, then Path/File access error");
+    EXPECT_EQ(file_bytes("TORNAVEX.DAT"), record("A", "ONE") + record("B", "TWO"));
 }

@@ -283,8 +283,8 @@ KeyPress keypad_symbol_key(char symbol, Modifiers mods, std::uint8_t flags, std:
         return press;
     }
     if (mods.ctrl || mods.alt) return no_text(press.scan_code, flags, press.extended);
-    // The layout may put another character there, as a comma for the decimal point.
-    if (text) press.character = text->character;
+    // The layout may put a comma on the decimal point.
+    if (symbol == '.' && text) press.character = text->character;
     return press;
 }
 
@@ -420,8 +420,8 @@ constexpr int win32_caps_lock = 0x80;
 constexpr int win32_enhanced_key = 0x100;
 
 // The most presses one event's repeat count gives, so that a number in a garbled event
-// cannot flood the key queue.
-constexpr int max_win32_repeat = 32;
+// cannot flood the key queue: fewer than the bytes of the shortest such event.
+constexpr int max_win32_repeat = 8;
 
 // A key down of win32-input-mode: virtual key, scan code, character, control-key state.
 // The key text comes from the virtual key and the character; the scan codes are the PC's

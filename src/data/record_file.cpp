@@ -1,5 +1,7 @@
 #include "data/record_file.h"
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -122,18 +124,25 @@ off_t RecordFile::length()
     return bytes;
 }
 
+ssize_t RecordFile::read_at(off_t at, std::string& bytes)
+{
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+        const ssize_t result = retry(
+            [&] { return file_calls().pread(fd_, bytes.data() + got, bytes.size() - got, at + got); });
+        if (result < 0) return result;
+        if (result == 0) break;  // the end of the file: the rest stays as it was
+        got += static_cast<std::size_t>(result);
+    }
+    return static_cast<ssize_t>(got);
+}
+
 std::string RecordFile::read(std::int32_t n)
 {
     const off_t at = offset(n);
     std::string bytes(record_size_, '\0');
-    std::size_t got = 0;
-    while (got < record_size_) {
-        const ssize_t result = retry(
-            [&] { return file_calls().pread(fd_, bytes.data() + got, record_size_ - got, at + got); });
-        if (result < 0) fail(errno);
-        if (result == 0) break;  // the end of the file: the rest stays 0x00
-        got += static_cast<std::size_t>(result);
-    }
+    // Bytes beyond the end of the file stay 0x00.
+    if (read_at(at, bytes) < 0) fail(errno);
     return bytes;
 }
 
@@ -141,13 +150,28 @@ void RecordFile::write(std::int32_t n, std::string_view bytes)
 {
     const off_t at = offset(n);
     const off_t old_length = length();
+    // What the file holds where the record goes, to put back if the record goes down only
+    // in part. A file opened for writing only cannot give it, and is written without.
+    std::string old_bytes;
+    if (at < old_length) {
+        old_bytes.resize(static_cast<std::size_t>(std::min<off_t>(old_length - at, off_t(bytes.size()))));
+        const ssize_t got = read_at(at, old_bytes);
+        old_bytes.resize(got < 0 ? 0 : static_cast<std::size_t>(got));
+    }
     const ssize_t result =
         retry([&] { return file_calls().pwrite(fd_, bytes.data(), bytes.size(), at); });
     if (result == static_cast<ssize_t>(bytes.size())) return;
     const int error_number = result < 0 ? errno : ENOSPC;
-    // A record that went down only in part is taken back, so the file holds no broken
-    // record that was not there before.
-    if (result > 0 && at + result > old_length) file_calls().truncate(fd_, std::max(old_length, at));
+    if (result > 0) {
+        // A record that went down only in part is taken back, so the file holds no broken
+        // record that was not there before: the old bytes go back over the part written
+        // (its room on the disk is taken already, so they fit), and what the write added
+        // past the old end is cut off.
+        const auto written = static_cast<std::size_t>(result);
+        const std::size_t restore = std::min(written, old_bytes.size());
+        if (restore > 0) retry([&] { return file_calls().pwrite(fd_, old_bytes.data(), restore, at); });
+        if (at + result > old_length) retry([&] { return file_calls().truncate(fd_, old_length); });
+    }
     fail(error_number);
 }
 

@@ -55,6 +55,9 @@ public:
 
 private:
     [[noreturn]] void fail(int error_number);
+    // Reads up to bytes.size() bytes from `at` into `bytes`; gives how many came before the
+    // end of the file, or -1 with errno.
+    ssize_t read_at(off_t at, std::string& bytes);
     off_t offset(std::int32_t n);
 
     Console& con_;

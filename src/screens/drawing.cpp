@@ -15,3 +15,10 @@ void draw_frame(Console& con, int column, std::string_view title)
     print_at(con, 3, column, "\xBA" + inner + "\xBA", LineEnd::Yes);           // ║ ║
     print_at(con, 4, column, "\xC8" + bar + "\xBC", LineEnd::Yes);             // ╚ ╝
 }
+
+void print_count_line(Console& con, std::int16_t puzzle_count)
+{
+    print_at(con, 5, 32, "There Are ", LineEnd::No);
+    print_number(con, puzzle_count, LineEnd::No);
+    print_text(con, " Puzzles.", LineEnd::Yes);
+}

@@ -42,9 +42,7 @@ Screen edit_menu(EditorState& state, Console& con)
 {
     clear_screen(con);
     draw_frame(con, 32, " TORNAVEX EDIT Menu ");
-    print_at(con, 5, 32, "There Are ", LineEnd::No);
-    print_number(con, state.puzzle_count, LineEnd::No);
-    print_text(con, " Puzzles.", LineEnd::Yes);
+    print_count_line(con, state.puzzle_count);
     print_at(con, 9, 32, "1.  Find The # Of A Puzzle To Edit", LineEnd::Yes);
     print_at(con, 11, 32, "2.  Edit Puzzle & Category", LineEnd::Yes);
     print_at(con, 13, 32, "3.  View Puzzles", LineEnd::Yes);

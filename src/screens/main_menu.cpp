@@ -46,9 +46,7 @@ Screen main_menu(EditorState& state, Console& con)
 {
     clear_screen(con);
     draw_frame(con, 25, " TORNAVEX Editor Main Menu V.1.40 ");
-    print_at(con, 5, 32, "There Are ", LineEnd::No);
-    print_number(con, state.puzzle_count, LineEnd::No);
-    print_text(con, " Puzzles.", LineEnd::Yes);
+    print_count_line(con, state.puzzle_count);
     print_at(con, 9, 35, "1.  Add Puzzle", LineEnd::Yes);
     print_at(con, 11, 35, "2.  Edit Puzzle", LineEnd::Yes);
     print_at(con, 13, 35, "3.  Clear Top Ten Tornavexers", LineEnd::Yes);

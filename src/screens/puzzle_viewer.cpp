@@ -98,9 +98,7 @@ void draw_entry_screen(const EditorState& state, Console& con)
 {
     clear_screen(con);
     draw_frame(con, 32, "   TORNAVEX VIEW    ");
-    print_at(con, 5, 32, "There Are ", LineEnd::No);
-    print_number(con, state.puzzle_count, LineEnd::No);
-    print_text(con, " Puzzles.", LineEnd::Yes);
+    print_count_line(con, state.puzzle_count);
 }
 
 // One place of the window: the file is opened, recounted, read and closed for it alone.

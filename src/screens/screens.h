@@ -47,6 +47,9 @@ void print_at(Console& con, int row, int column, std::string_view text, LineEnd 
 // The three-line frame of a menu or work screen at rows 2 to 4: a double-lined box
 // around `title` (UTF-8, between its two vertical bars), each line ended.
 void draw_frame(Console& con, int column, std::string_view title);
+// Row 5 of the menus and the viewer: "There Are ", the count, " Puzzles.", line ended. The
+// count's number form brings a space on each side, so two stand around its digits.
+void print_count_line(Console& con, std::int16_t puzzle_count);
 
 // The two lines that refuse a new puzzle when the file already holds as many puzzles as
 // a 16-bit count can number.

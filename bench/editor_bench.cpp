@@ -1,0 +1,267 @@
+// Figures of the editor's work: first the bytes that the terminal's frame builder writes
+// for a few common changes of the screen, then timings of the file-bound screens on a
+// file of 32,767 puzzles, each beside a floor measured in the same run: a bare loop of the
+// file steps that the screen cannot do without (open, fstat, pread and close of one
+// record). Prints every figure and each timing's ratio to its floor.
+//
+// - search: the search screen looking for the last puzzle, which opens, counts, reads and
+//   closes the file once per record, against 32,767 bare rounds;
+// - viewer: one drawing of twenty places, against twenty bare rounds. A visit of the
+//   viewer draws 101 times (the start window, then Down and Up fifty times each at the
+//   key wait); the time of a visit is divided among its drawings.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "console/screen_encode.h"
+#include "fake_terminal.h"
+#include "screens/screens.h"
+#include "temp_dir.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int full_count = 32767;
+constexpr int round_trips = 50;
+constexpr int drawings_per_visit = 1 + 2 * round_trips;
+constexpr int window_places = 20;
+constexpr int window_start = 16384;
+
+std::string category_of(int n) { return "CATEGORY " + std::to_string(n); }
+std::string puzzle_of(int n) { return "PUZZLE " + std::to_string(n); }
+
+void write_full_file()
+{
+    std::string bytes;
+    bytes.reserve(std::size_t{full_count} * 60);
+    for (int n = 1; n <= full_count; ++n) bytes += record(category_of(n), puzzle_of(n));
+    write_file("TORNAVEX.DAT", bytes);
+}
+
+// The bare file steps for records first to last: what any screen that opens the file
+// for each record must at least do.
+void bare_rounds(int first, int last)
+{
+    char bytes[60];
+    for (int n = first; n <= last; ++n) {
+        const int fd = ::open("TORNAVEX.DAT", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        struct stat status {};
+        ::fstat(fd, &status);
+        benchmark::DoNotOptimize(status.st_size);
+        benchmark::DoNotOptimize(::pread(fd, bytes, sizeof bytes, off_t{n - 1} * 60));
+        ::close(fd);
+    }
+}
+
+// A scripted terminal that puts every screen it is shown through the frame builder, as
+// the real terminal does, and keeps the size of each frame and the cells it changed.
+class EncodingTerminal : public FakeTerminal {
+public:
+    EncodingTerminal(Script script, ColorMode mode) : FakeTerminal(std::move(script)), encoder_(mode) {}
+
+    struct Frame {
+        std::size_t bytes;
+        int changed_cells;
+    };
+
+    void show(const Cells& cells, Position at) override
+    {
+        int changed = 0;
+        for (int r = 0; r < screen_rows; ++r)
+            for (int c = 0; c < screen_columns; ++c)
+                if (!(cells[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] ==
+                      last_[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)]))
+                    ++changed;
+        frames.push_back({encoder_.frame(cells, at).size(), frames.empty() ? screen_rows * screen_columns : changed});
+        last_ = cells;
+        FakeTerminal::show(cells, at);
+    }
+
+    std::vector<Frame> frames;
+
+private:
+    ScreenEncoder encoder_;
+    Cells last_{};
+};
+
+// The frames of the editor run from start-up on this script.
+std::vector<EncodingTerminal::Frame> frames_of(const Script& script, ColorMode mode)
+{
+    EncodingTerminal terminal{script, mode};
+    Console con{terminal};
+    try {
+        run_editor(con);
+    } catch (const ProgramEnded&) {
+    }
+    return terminal.frames;
+}
+
+void print_frame_figures()
+{
+    TempDir dir;
+    std::string fifty;
+    for (int n = 1; n <= 50; ++n) fifty += record(category_of(n), puzzle_of(n));
+    write_file("TORNAVEX.DAT", fifty);
+    std::printf("== bytes written to the terminal, per frame\n");
+    for (const ColorMode mode : {ColorMode::Ansi16, ColorMode::TrueColor}) {
+        const char* colors = mode == ColorMode::Ansi16 ? "16 colours" : "RGB colours";
+        // The main menu, then the add screen's category prompt and eight characters typed
+        // at it, each key pressed while the screen waits, so that each gets a frame of its
+        // own; the frames from the third on are one character's each.
+        Script script = keys(after(1ms, character_press('1')));
+        for (const char c : std::string("ANIMALS!")) script.push_back(after(1ms, character_press(c)));
+        const auto typing = frames_of(script, mode);
+        std::size_t most = 0;
+        for (std::size_t i = 2; i < typing.size(); ++i) most = std::max(most, typing[i].bytes);
+        std::printf("%-12s full first frame (the main menu): %zu\n", colors, typing.at(0).bytes);
+        std::printf("%-12s one character typed at a prompt: at most %zu, over %zu characters (target at most 32)\n",
+                    colors, most, typing.size() - 2);
+        // The viewer from puzzle 1 on a file of fifty, then one line down at its key wait:
+        // the last frame.
+        const auto viewing = frames_of(keys(after(1ms, character_press('2')), after(1ms, character_press('3')), "1", key_enter,
+                                              after(1ms, keypad_press(80))),
+                                         mode);
+        const EncodingTerminal::Frame& down = viewing.back();
+        std::printf("%-12s viewer moved one line: %zu for %d changed cells (%.2f a cell)\n", colors, down.bytes,
+                    down.changed_cells, double(down.bytes) / std::max(down.changed_cells, 1));
+    }
+    std::printf("\n");
+}
+
+// A figure per benchmark: the time of one search, or of one drawing.
+benchmark::Counter per(double times)
+{
+    return benchmark::Counter(times, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void search_for_last(benchmark::State& bench)
+{
+    // The last puzzle's text, typed in lower case as an operator might, then any key at
+    // the match.
+    std::string typed = puzzle_of(full_count);
+    for (char& c : typed) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const Script script = keys(typed, key_enter, "k");
+    for (auto _ : bench) {
+        FakeConsole t{script};
+        EditorState state;
+        state.puzzle_count = full_count;
+        const Screen next = puzzle_search_screen(state, t.con);
+        if (next != Screen::EditPuzzleScreen || state.current_number != full_count) {
+            bench.SkipWithError("the search did not find the last puzzle");
+            break;
+        }
+    }
+    bench.counters["each"] = per(1);
+}
+
+void search_floor(benchmark::State& bench)
+{
+    for (auto _ : bench) bare_rounds(1, full_count);
+    bench.counters["each"] = per(1);
+}
+
+Script visit_script()
+{
+    // The keypad's arrows are captured under the console's own key numbers, so the
+    // visit needs no start-up. Each press waits for the key wait that follows a drawing.
+    Script script = keys(std::to_string(window_start), key_enter);
+    for (int i = 0; i < round_trips; ++i) {
+        script.push_back(after(1ms, keypad_press(80)));
+        script.push_back(after(1ms, keypad_press(72)));
+    }
+    script.push_back(after(1ms, character_press('\x1b')));
+    return script;
+}
+
+void viewer_drawing(benchmark::State& bench)
+{
+    const Script script = visit_script();
+    for (auto _ : bench) {
+        FakeConsole t{script};
+        EditorState state;
+        state.puzzle_count = full_count;
+        benchmark::DoNotOptimize(puzzle_viewer(state, t.con));
+    }
+    bench.counters["each"] = per(drawings_per_visit);
+}
+
+void viewer_floor(benchmark::State& bench)
+{
+    for (auto _ : bench) bare_rounds(window_start, window_start + window_places - 1);
+    bench.counters["each"] = per(1);
+}
+
+// Keeps the figure of each benchmark as it is reported: the mean of the repetitions
+// when there are several, else the one run.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    // Colours only for a terminal, so that the figures read plainly in a log.
+    RatioReporter() : ConsoleReporter(::isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
+
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs) {
+            const auto counter = run.counters.find("each");
+            if (counter == run.counters.end()) continue;
+            const std::string& name = run.run_name.function_name;
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "mean") {
+                seconds[name] = counter->second.value;
+                from_mean.insert(name);
+            } else if (run.run_type == Run::RT_Iteration && !from_mean.contains(name)) {
+                seconds[name] = counter->second.value;
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    // One line: the figure, its floor and their ratio, and the ratio aimed at, if any.
+    void print_ratio(const char* what, const std::string& measured, const std::string& floor,
+                     const char* target = "") const
+    {
+        const auto m = seconds.find(measured);
+        const auto f = seconds.find(floor);
+        if (m == seconds.end() || f == seconds.end() || f->second <= 0) return;
+        std::printf("%-34s %10.1f us   floor %10.1f us   ratio %.2f%s\n", what, m->second * 1e6, f->second * 1e6,
+                    m->second / f->second, target);
+    }
+
+    std::map<std::string, double> seconds;
+    std::set<std::string> from_mean;
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    print_frame_figures();
+    TempDir dir;
+    write_full_file();
+    // The new file's pages go to the disk and every record is read once before anything
+    // is timed, so that the first benchmark does not pay for the writing.
+    ::sync();
+    bare_rounds(1, full_count);
+    benchmark::RegisterBenchmark("search_for_last", search_for_last)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("search_floor", search_floor)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("viewer_drawing", viewer_drawing)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("viewer_floor", viewer_floor)->Unit(benchmark::kMicrosecond);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    std::printf("\n");
+    reporter.print_ratio("search for the last of 32767", "search_for_last", "search_floor", " (target at most 1.30)");
+    reporter.print_ratio("one viewer drawing of 20 places", "viewer_drawing", "viewer_floor");
+    return 0;
+}
