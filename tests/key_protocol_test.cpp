@@ -139,6 +139,7 @@ const std::vector<Case> kitty_cases = {
     {"\x1b[233;;233u", {chr('\x82')}},         // é
     {"\x1b[32;;32u", {chr(' ')}},
     {"\x1b[8364;;8364u", {}},                  // the euro sign: not in the code page
+    {"\x1b[101;;8364u", {}},                   // ... not even from the key of E
     // ... and without the text: the shifted key, or the US layout's.
     {"\x1b[97u", {chr('a')}},
     {"\x1b[97;2u", {chr('A', shift)}},

@@ -337,6 +337,9 @@ Presses kitty_presses(const Parameters& parameters, std::uint8_t locks)
     const auto flags = static_cast<std::uint8_t>(locks | modifier_flags(mods));
     if (code < 0 || code > 0x10FFFF) return {};
 
+    // The text the key typed, where the terminal sends it; a character the code page lacks
+    // cannot be typed.
+    const bool has_text = parameters.part(2, 0) >= 0;
     std::optional<KeyPress> text;
     Presses texts;
     for (std::size_t at = 0; at < Parameters::part_count; ++at) {
@@ -395,7 +398,7 @@ Presses kitty_presses(const Parameters& parameters, std::uint8_t locks)
         return {alt_key_press(key, flags)};
     }
     if (mods.ctrl) return {ctrl_key_press(key, flags)};
-    if (!texts.empty()) return texts;
+    if (has_text) return texts;
     // No text from the terminal: the shifted key it names, or the US layout's; a letter
     // is upper case with Shift or Caps Lock, and lower case with both.
     auto typed = static_cast<char32_t>(code);
