@@ -83,6 +83,8 @@ const std::vector<Case> kitty_cases = {
     {"\x1b[57425u", {plain(82)}},
     {"\x1b[57426u", {plain(83)}},
     {"\x1b[57427u", {none(76, 0, false)}},        // keypad 5 without Num Lock
+    {"\x1b[57419;129u", {plain(72, num)}},       // as some platforms send Shift+8 with Num Lock
+    {"\x1b[57421;129u", {plain(73, num)}},
     {"\x1b[57423;5u", {plain(119, ctrl)}},        // Ctrl+keypad Home
     {"\x1b[57419;5u", {none(72, ctrl, false)}},   // Ctrl+keypad Up: no key text
     // Its digits with Num Lock on: the digit, the key's scan code and the lock.
@@ -342,6 +344,8 @@ TEST(KittyKeys, CaptureTellsTheKeypadFromTheCursorPad)
         {kitty, "\x1b[5;65~", {std::nullopt, std::string(key_pgup)}},
         {kitty, "\x1b[1;2B", {std::nullopt, std::string(key_down)}},
         {kitty, "\x1b[57419;2u", {11, ""}},
+        {kitty, "\x1b[57419;129u", {11, ""}},
+        {kitty, "\x1b[57421;129u", {std::nullopt, std::string(key_pgup)}},
         // A release is no press to capture.
         {kitty, "\x1b[1;1:3B", {std::nullopt, ""}},
         {win32, "\x1b[38;72;0;1;256;1_", {15, ""}},
