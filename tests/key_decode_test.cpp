@@ -355,7 +355,7 @@ TEST(KeyDecode, NumLockOnGivesTheKeypadDigits)
         {"\x1bOp", {Kind::Key, '0', 82, num, false}},
         {"\x1bOu", {Kind::Key, '5', 76, num, false}},
         {"\x1bOn", {Kind::Key, '.', 83, num, false}},
-        {"\x1b[A", pad(72, num)},
+        {"\x1b[A", pad(72)},  // a cursor key: no lock bits
         {"a", chr('a', num)},
     };
     for (const Case& c : cases) {

@@ -83,8 +83,9 @@ const std::vector<Case> kitty_cases = {
     {"\x1b[57425u", {plain(82)}},
     {"\x1b[57426u", {plain(83)}},
     {"\x1b[57427u", {none(76, 0, false)}},        // keypad 5 without Num Lock
-    {"\x1b[57419;129u", {plain(72, num)}},       // as some platforms send Shift+8 with Num Lock
-    {"\x1b[57421;129u", {plain(73, num)}},
+    // A cursor key carries no lock bits, whichever pad it comes from.
+    {"\x1b[57419;129u", {plain(72)}},       // as some platforms send Shift+8 with Num Lock
+    {"\x1b[57421;129u", {plain(73)}},
     {"\x1b[57423;5u", {plain(119, ctrl)}},        // Ctrl+keypad Home
     {"\x1b[57419;5u", {none(72, ctrl, false)}},   // Ctrl+keypad Up: no key text
     // Its digits with Num Lock on: the digit, the key's scan code and the lock.
@@ -101,12 +102,12 @@ const std::vector<Case> kitty_cases = {
     // The cursor pad: marked extended, with the locks the event reports.
     {"\x1b[A", {pad(72)}},
     {"\x1b[B", {pad(80)}},
-    {"\x1b[1;129B", {pad(80, num)}},
-    {"\x1b[1;65A", {pad(72, caps)}},
+    {"\x1b[1;129B", {pad(80)}},
+    {"\x1b[1;65A", {pad(72)}},
     {"\x1b[5~", {pad(73)}},
-    {"\x1b[6;129~", {pad(81, num)}},
+    {"\x1b[6;129~", {pad(81)}},
     {"\x1b[H", {pad(71)}},
-    {"\x1b[1;129F", {pad(79, num)}},
+    {"\x1b[1;129F", {pad(79)}},
     {"\x1b[1;5D", {pad(115, ctrl)}},
     {"\x1b[1;2A", {pad(72, shift)}},
     // Modifier and lock keys alone: presses without key text.
@@ -225,8 +226,8 @@ const std::vector<Case> win32_cases = {
     {"\x1b[12;76;0;1;0;1_", {none(76, 0, false)}},        // keypad 5, Num Lock off
     {"\x1b[13;28;13;1;256;1_", {KeyPress{Kind::Key, '\r', 28, 0, true}}},
     {"\x1b[13;28;13;1;0;1_", {chr('\r')}},
-    {"\x1b[38;72;0;1;288;1_", {pad(72, num)}},
-    {"\x1b[38;72;0;1;384;1_", {pad(72, caps)}},
+    {"\x1b[38;72;0;1;288;1_", {pad(72)}},
+    {"\x1b[38;72;0;1;384;1_", {pad(72)}},
     {"\x1b[38;72;0;1;264;1_", {none(72, ctrl, true)}},
     {"\x1b[38;72;0;0;256;1_", {}},                        // a key up
     {"\x1b[38;72;0;;256;1_", {}},                         // down left out: up
@@ -339,13 +340,14 @@ TEST(KittyKeys, CaptureTellsTheKeypadFromTheCursorPad)
         {kitty, "\x1b[57402;129;51u", {std::nullopt, "3"}},
         {kitty, "\x1b[57406;129;55u", {std::nullopt, "7"}},
         {kitty, "\x1b[57400;129;49u", {std::nullopt, "1"}},
-        // The user keys ask for no lock and no Shift, Ctrl or Alt.
-        {kitty, "\x1b[1;129B", {std::nullopt, std::string(key_down)}},
-        {kitty, "\x1b[5;65~", {std::nullopt, std::string(key_pgup)}},
+        // The locks, which the editor cannot switch off on a terminal, leave the cursor
+        // keys of both pads navigating; Shift, Ctrl or Alt held does not.
+        {kitty, "\x1b[1;129B", {16, ""}},
+        {kitty, "\x1b[5;65~", {17, ""}},
         {kitty, "\x1b[1;2B", {std::nullopt, std::string(key_down)}},
         {kitty, "\x1b[57419;2u", {11, ""}},
         {kitty, "\x1b[57419;129u", {11, ""}},
-        {kitty, "\x1b[57421;129u", {std::nullopt, std::string(key_pgup)}},
+        {kitty, "\x1b[57421;129u", {19, ""}},
         // A release is no press to capture.
         {kitty, "\x1b[1;1:3B", {std::nullopt, ""}},
         {win32, "\x1b[38;72;0;1;256;1_", {15, ""}},

@@ -75,9 +75,14 @@ std::uint8_t ctrl_cursor_code(std::uint8_t scan_code)
 
 // A cursor key of either pad. Shift leaves it as it is; with Ctrl only Left, Right, Home,
 // End, PgUp and PgDn have a key text, and with Alt none has.
-KeyPress cursor_key(std::uint8_t scan_code, Modifiers mods, std::uint8_t locks, bool extended)
+//
+// The press carries no lock bits. The viewer's keys match only with Num Lock and Caps Lock
+// off, which start-up brings about on a PC keyboard; a terminal's locks stay as the user
+// set them, and a desktop usually keeps Num Lock on. A cursor key only arrives as one when
+// the locks do not make it a digit, so dropping them loses nothing.
+KeyPress cursor_key(std::uint8_t scan_code, Modifiers mods, std::uint8_t /*locks*/, bool extended)
 {
-    const auto flags = static_cast<std::uint8_t>(locks | modifier_flags(mods));
+    const auto flags = modifier_flags(mods);
     if (mods.alt) return no_text(scan_code, flags, extended);
     if (mods.ctrl) {
         const std::uint8_t code = ctrl_cursor_code(scan_code);

@@ -93,10 +93,10 @@ class KittyTerminalTest(unittest.TestCase):
             ("keypad Home", kitty_key(KP_HOME), 1),
             ("keypad End", kitty_key(KP_END), 31),
             ("Shift alone, then cursor-pad Home", kitty_key(LEFT_SHIFT, 2) + b"\x1b[H", 1),
-            # The cursor pad's keys with Num Lock on are not the viewer's (they ask for the
-            # locks off), and go by as ordinary keys.
-            ("cursor-pad Down with Num Lock, then keypad Down", b"\x1b[1;129B" + kitty_key(KP_DOWN), 2),
-            ("keypad 1 with Num Lock, then keypad Up", kitty_key(KP_1, NUM_LOCK, text="1") + kitty_key(KP_UP), 1),
+            # The terminal's Num Lock, which the editor cannot switch off, leaves the cursor
+            # pad navigating.
+            ("cursor-pad Down with Num Lock, then keypad Down", b"\x1b[1;129B" + kitty_key(KP_DOWN), 3),
+            ("keypad 1 with Num Lock, then keypad Up", kitty_key(KP_1, NUM_LOCK, text="1") + kitty_key(KP_UP), 2),
         ]
         for name, keys, start in steps:
             with self.subTest(name):
