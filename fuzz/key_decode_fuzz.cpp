@@ -2,7 +2,7 @@
 // with quiet spells after some of them: every press must be one the console can file
 // (a key with a key text, or none of the two kinds without one) and one a PC keyboard
 // could make (only the state bits of Shift, Ctrl, Alt and the locks, Num Lock exactly
-// when it is on where the decoder is told, the extended mark only on keys without a
+// when it is on where the decoder is told, no lock bits on a cursor key, the extended mark only on keys without a
 // character or on the keypad's Enter and "/"); no byte gives more than one press; quiet input always brings the
 // decoder back to waiting for the next byte; and the same bytes must give the same
 // presses however they were cut.
@@ -23,10 +23,32 @@ constexpr std::uint8_t known_state_bits =
 bool num_lock_on = false;
 bool locks_from_events = false;
 
+// The scan codes of the keys of either pad that move a cursor, alone or with Ctrl.
+bool is_cursor_scan_code(std::uint8_t scan_code)
+{
+    switch (scan_code) {
+    case 71: case 72: case 73: case 75: case 77: case 79: case 80: case 81: case 82: case 83:
+    case 115: case 116: case 117: case 118: case 119: case 132:
+        return true;
+    default:
+        return false;
+    }
+}
+
 void check(const KeyPress& press)
 {
     if ((press.shift_flags & ~known_state_bits) != 0) std::abort();
-    if (!locks_from_events && ((press.shift_flags & state_num_lock) != 0) != num_lock_on) std::abort();
+    const bool num_lock_bit = (press.shift_flags & state_num_lock) != 0;
+    const bool cursor_scan = press.kind != KeyPress::Kind::CtrlBreak && press.character == 0 &&
+                             is_cursor_scan_code(press.scan_code);
+    if (cursor_scan) {
+        // A cursor key carries no lock bits; a keypad key without a key text (Alt with a
+        // keypad digit) may share its scan code and keeps them.
+        if (press.kind == KeyPress::Kind::Key && (press.shift_flags & (state_num_lock | state_caps_lock)) != 0)
+            std::abort();
+    } else if (!locks_from_events && num_lock_bit != num_lock_on) {
+        std::abort();
+    }
     // The keypad's Enter gives 10 with Ctrl, as the main Enter does.
     if (press.extended && press.character != 0 && press.character != '\r' && press.character != '\n' &&
         press.character != '/')

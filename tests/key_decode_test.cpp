@@ -356,6 +356,7 @@ TEST(KeyDecode, NumLockOnGivesTheKeypadDigits)
         {"\x1bOu", {Kind::Key, '5', 76, num, false}},
         {"\x1bOn", {Kind::Key, '.', 83, num, false}},
         {"\x1b[A", pad(72)},  // a cursor key: no lock bits
+        {"\x1b[1;3A", {Kind::NoText, 0, 72, state_alt, true}},  // Alt+Up: no key text, no lock bits
         {"a", chr('a', num)},
     };
     for (const Case& c : cases) {

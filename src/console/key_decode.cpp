@@ -80,7 +80,7 @@ std::uint8_t ctrl_cursor_code(std::uint8_t scan_code)
 // off, which start-up brings about on a PC keyboard; a terminal's locks stay as the user
 // set them, and a desktop usually keeps Num Lock on. A cursor key only arrives as one when
 // the locks do not make it a digit, so dropping them loses nothing.
-KeyPress cursor_key(std::uint8_t scan_code, Modifiers mods, std::uint8_t /*locks*/, bool extended)
+KeyPress cursor_key(std::uint8_t scan_code, Modifiers mods, bool extended)
 {
     const auto flags = modifier_flags(mods);
     if (mods.alt) return no_text(scan_code, flags, extended);
@@ -90,6 +90,21 @@ KeyPress cursor_key(std::uint8_t scan_code, Modifiers mods, std::uint8_t /*locks
         return KeyPress{Kind::Key, 0, code, flags, extended};
     }
     return KeyPress{Kind::Key, 0, scan_code, flags, extended};
+}
+
+// The cursor-pad key that a CSI or SS3 sequence ending in this byte stands for; 0 for a
+// byte that ends no cursor key.
+std::uint8_t cursor_scan_code(char final_byte)
+{
+    switch (final_byte) {
+    case 'A': return scan_up;
+    case 'B': return scan_down;
+    case 'C': return scan_right;
+    case 'D': return scan_left;
+    case 'H': return scan_home;
+    case 'F': return scan_end;
+    default: return 0;
+    }
 }
 
 // F1 to F12, with Alt before Ctrl before Shift, as the PC keyboard ranks them.
@@ -119,7 +134,7 @@ KeyPress keypad_key(char key, Modifiers mods, bool num_lock, std::uint8_t locks)
         return KeyPress{Kind::Key, static_cast<std::uint8_t>(key), scan,
                         static_cast<std::uint8_t>(locks | modifier_flags(mods)), false};
     if (scan == scan_keypad_5) return no_text(scan, static_cast<std::uint8_t>(locks | modifier_flags(mods)), false);
-    return cursor_key(scan, mods, locks, false);
+    return cursor_key(scan, mods, false);
 }
 
 // The keypad's other keys; its Enter and "/" are marked extended, as on the PC.
@@ -381,7 +396,7 @@ Presses kitty_presses(const Parameters& parameters, std::uint8_t locks)
     if (code >= kitty_keypad_0 && code < kitty_keypad_0 + 10) return {keypad_digit(code - kitty_keypad_0, mods, flags, text)};
     for (const KittyKeypadKey& key : kitty_keypad_keys) {
         if (key.code != code) continue;
-        if (key.kind == KeypadKey::Cursor) return {cursor_key(key.scan_code, mods, locks, false)};
+        if (key.kind == KeypadKey::Cursor) return {cursor_key(key.scan_code, mods, false)};
         return {keypad_symbol_key(key.symbol, mods, flags, text)};
     }
     for (const KittyLoneKey& key : kitty_lone_keys) {
@@ -465,16 +480,16 @@ std::optional<KeyPress> win32_press(int virtual_key, int character, int state, s
         if (mods.alt) return no_text(scan_escape, flags, false);
         return character_key(esc_byte, flags);
     case 0x0C: return no_text(scan_keypad_5, flags, false);  // VK_CLEAR: keypad 5 without Num Lock
-    case 0x21: return cursor_key(scan_pgup, mods, locks, extended);
-    case 0x22: return cursor_key(scan_pgdn, mods, locks, extended);
-    case 0x23: return cursor_key(scan_end, mods, locks, extended);
-    case 0x24: return cursor_key(scan_home, mods, locks, extended);
-    case 0x25: return cursor_key(scan_left, mods, locks, extended);
-    case 0x26: return cursor_key(scan_up, mods, locks, extended);
-    case 0x27: return cursor_key(scan_right, mods, locks, extended);
-    case 0x28: return cursor_key(scan_down, mods, locks, extended);
-    case 0x2D: return cursor_key(scan_ins, mods, locks, extended);
-    case 0x2E: return cursor_key(scan_del, mods, locks, extended);
+    case 0x21: return cursor_key(scan_pgup, mods, extended);
+    case 0x22: return cursor_key(scan_pgdn, mods, extended);
+    case 0x23: return cursor_key(scan_end, mods, extended);
+    case 0x24: return cursor_key(scan_home, mods, extended);
+    case 0x25: return cursor_key(scan_left, mods, extended);
+    case 0x26: return cursor_key(scan_up, mods, extended);
+    case 0x27: return cursor_key(scan_right, mods, extended);
+    case 0x28: return cursor_key(scan_down, mods, extended);
+    case 0x2D: return cursor_key(scan_ins, mods, extended);
+    case 0x2E: return cursor_key(scan_del, mods, extended);
     case 0x2C:  // VK_SNAPSHOT
         if (mods.ctrl) return KeyPress{Kind::Key, 0, 114, flags, true};
         return no_text(55, flags, true);
@@ -938,13 +953,11 @@ void KeyDecoder::csi_final(std::uint8_t final_byte)
     Modifiers mods = modifiers_from_parameter(parameters[1]);
     mods.alt = mods.alt || alt_;
 
+    if (const std::uint8_t scan_code = cursor_scan_code(final_byte)) {
+        emit(cursor_key(scan_code, mods, true));
+        return;
+    }
     switch (final_byte) {
-    case 'A': emit(cursor_key(scan_up, mods, locks, true)); return;
-    case 'B': emit(cursor_key(scan_down, mods, locks, true)); return;
-    case 'C': emit(cursor_key(scan_right, mods, locks, true)); return;
-    case 'D': emit(cursor_key(scan_left, mods, locks, true)); return;
-    case 'H': emit(cursor_key(scan_home, mods, locks, true)); return;
-    case 'F': emit(cursor_key(scan_end, mods, locks, true)); return;
     case 'E':
     case 'G':
         // Keypad 5 without Num Lock: CSI E from xterm and VTE, CSI G from the Linux console.
@@ -965,10 +978,10 @@ void KeyDecoder::csi_final(std::uint8_t final_byte)
         }
         return;
     // rxvt-unicode's Shift with the arrows.
-    case 'a': mods.shift = true; emit(cursor_key(scan_up, mods, locks, true)); return;
-    case 'b': mods.shift = true; emit(cursor_key(scan_down, mods, locks, true)); return;
-    case 'c': mods.shift = true; emit(cursor_key(scan_right, mods, locks, true)); return;
-    case 'd': mods.shift = true; emit(cursor_key(scan_left, mods, locks, true)); return;
+    case 'a': mods.shift = true; emit(cursor_key(scan_up, mods, true)); return;
+    case 'b': mods.shift = true; emit(cursor_key(scan_down, mods, true)); return;
+    case 'c': mods.shift = true; emit(cursor_key(scan_right, mods, true)); return;
+    case 'd': mods.shift = true; emit(cursor_key(scan_left, mods, true)); return;
     case 'u':
         // A key without a legacy form; of those only Pause matters, and only with Ctrl,
         // as Ctrl+Break. Pause alone has no key text.
@@ -991,13 +1004,13 @@ void KeyDecoder::csi_final(std::uint8_t final_byte)
     const int code = parameters[0];
     switch (code) {
     case 1:
-    case 7: emit(cursor_key(scan_home, mods, locks, true)); return;
-    case 2: emit(cursor_key(scan_ins, mods, locks, true)); return;
-    case 3: emit(cursor_key(scan_del, mods, locks, true)); return;
+    case 7: emit(cursor_key(scan_home, mods, true)); return;
+    case 2: emit(cursor_key(scan_ins, mods, true)); return;
+    case 3: emit(cursor_key(scan_del, mods, true)); return;
     case 4:
-    case 8: emit(cursor_key(scan_end, mods, locks, true)); return;
-    case 5: emit(cursor_key(scan_pgup, mods, locks, true)); return;
-    case 6: emit(cursor_key(scan_pgdn, mods, locks, true)); return;
+    case 8: emit(cursor_key(scan_end, mods, true)); return;
+    case 5: emit(cursor_key(scan_pgup, mods, true)); return;
+    case 6: emit(cursor_key(scan_pgdn, mods, true)); return;
     case 11: case 12: case 13: case 14: case 15: emit(function_key(code - 10, mods, locks)); return;
     case 17: case 18: case 19: case 20: case 21: emit(function_key(code - 11, mods, locks)); return;
     case 23:
@@ -1034,13 +1047,11 @@ void KeyDecoder::ss3_final(std::uint8_t final_byte)
         emit(keypad_key(static_cast<char>('0' + (final_byte - 'p')), mods, num_lock_, locks));
         return;
     }
+    if (const std::uint8_t scan_code = cursor_scan_code(final_byte)) {
+        emit(cursor_key(scan_code, mods, true));
+        return;
+    }
     switch (final_byte) {
-    case 'A': emit(cursor_key(scan_up, mods, locks, true)); return;
-    case 'B': emit(cursor_key(scan_down, mods, locks, true)); return;
-    case 'C': emit(cursor_key(scan_right, mods, locks, true)); return;
-    case 'D': emit(cursor_key(scan_left, mods, locks, true)); return;
-    case 'H': emit(cursor_key(scan_home, mods, locks, true)); return;
-    case 'F': emit(cursor_key(scan_end, mods, locks, true)); return;
     case 'E': emit(no_text(scan_keypad_5, static_cast<std::uint8_t>(locks | modifier_flags(mods)), false)); return;
     case 'P':
         // The Linux console's Num Lock key: a lock, not a key with a text.
@@ -1050,10 +1061,10 @@ void KeyDecoder::ss3_final(std::uint8_t final_byte)
     case 'R': emit(linux_console ? keypad_symbol('*', locks) : function_key(3, mods, locks)); return;
     case 'S': emit(linux_console ? keypad_symbol('-', locks) : function_key(4, mods, locks)); return;
     // rxvt-unicode's Ctrl with the arrows.
-    case 'a': mods.ctrl = true; emit(cursor_key(scan_up, mods, locks, true)); return;
-    case 'b': mods.ctrl = true; emit(cursor_key(scan_down, mods, locks, true)); return;
-    case 'c': mods.ctrl = true; emit(cursor_key(scan_right, mods, locks, true)); return;
-    case 'd': mods.ctrl = true; emit(cursor_key(scan_left, mods, locks, true)); return;
+    case 'a': mods.ctrl = true; emit(cursor_key(scan_up, mods, true)); return;
+    case 'b': mods.ctrl = true; emit(cursor_key(scan_down, mods, true)); return;
+    case 'c': mods.ctrl = true; emit(cursor_key(scan_right, mods, true)); return;
+    case 'd': mods.ctrl = true; emit(cursor_key(scan_left, mods, true)); return;
     case 'n': emit(keypad_key('.', mods, num_lock_, locks)); return;
     case 'M': emit(keypad_symbol('\r', locks)); return;
     case 'j': emit(keypad_symbol('*', locks)); return;
