@@ -7,33 +7,12 @@
 #include <vector>
 
 #include "console/console.h"
+#include "decoder_presses.h"
 #include "fake_terminal.h"
-#include "key_press_print.h"
+
+using namespace decoder_test;
 
 namespace {
-
-using Kind = KeyPress::Kind;
-using Presses = std::vector<KeyPress>;
-
-constexpr std::uint8_t shift = state_left_shift;
-constexpr std::uint8_t ctrl = state_ctrl;
-constexpr std::uint8_t alt = state_alt;
-
-KeyPress chr(char c, std::uint8_t flags = 0) { return {Kind::Key, static_cast<std::uint8_t>(c), 0, flags, false}; }
-// A key of the separate cursor pad.
-KeyPress pad(std::uint8_t code, std::uint8_t flags = 0) { return {Kind::Key, 0, code, flags, true}; }
-// A key without character that the keyboard does not mark extended: function keys, Alt
-// with a letter, the numeric keypad's cursor keys.
-KeyPress plain(std::uint8_t code, std::uint8_t flags = 0) { return {Kind::Key, 0, code, flags, false}; }
-KeyPress none(std::uint8_t code, std::uint8_t flags, bool extended) { return {Kind::NoText, 0, code, flags, extended}; }
-KeyPress brk(std::uint8_t flags = ctrl) { return {Kind::CtrlBreak, 0, 0, flags, false}; }
-
-Presses take_all(KeyDecoder& decoder)
-{
-    Presses presses;
-    while (const auto press = decoder.take()) presses.push_back(*press);
-    return presses;
-}
 
 Presses decode(std::string_view bytes, KeyDialect dialect = KeyDialect::Standard)
 {
@@ -47,25 +26,6 @@ Presses decode_byte_by_byte(std::string_view bytes, KeyDialect dialect = KeyDial
     KeyDecoder decoder{dialect};
     for (const char byte : bytes) decoder.feed(std::string_view(&byte, 1));
     return take_all(decoder);
-}
-
-std::string printable(std::string_view bytes)
-{
-    std::string out;
-    for (const char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte == 0x1B) {
-            out += "ESC ";
-        } else if (byte < 0x20 || byte >= 0x7F) {
-            constexpr char hex[] = "0123456789ABCDEF";
-            out += "\\x";
-            out += hex[byte >> 4];
-            out += hex[byte & 15];
-        } else {
-            out += c;
-        }
-    }
-    return out;
 }
 
 struct Case {
@@ -349,7 +309,6 @@ TEST(KeyDecode, NumLockOnGivesTheKeypadDigits)
         std::string_view bytes;
         KeyPress press;
     };
-    const std::uint8_t num = state_num_lock;
     const Case cases[] = {
         {"\x1bOx", {Kind::Key, '8', 72, num, false}},
         {"\x1bOp", {Kind::Key, '0', 82, num, false}},

@@ -11,37 +11,12 @@
 #include <vector>
 
 #include "console/console.h"
+#include "decoder_presses.h"
 #include "fake_terminal.h"
-#include "key_press_print.h"
+
+using namespace decoder_test;
 
 namespace {
-
-using Kind = KeyPress::Kind;
-using Presses = std::vector<KeyPress>;
-
-constexpr std::uint8_t shift = state_left_shift;
-constexpr std::uint8_t ctrl = state_ctrl;
-constexpr std::uint8_t alt = state_alt;
-constexpr std::uint8_t num = state_num_lock;
-constexpr std::uint8_t caps = state_caps_lock;
-
-KeyPress chr(char c, std::uint8_t flags = 0) { return {Kind::Key, static_cast<std::uint8_t>(c), 0, flags, false}; }
-KeyPress pad(std::uint8_t code, std::uint8_t flags = 0) { return {Kind::Key, 0, code, flags, true}; }
-KeyPress plain(std::uint8_t code, std::uint8_t flags = 0) { return {Kind::Key, 0, code, flags, false}; }
-// A keypad key that types its character, never marked extended.
-KeyPress keypad(char c, std::uint8_t code, std::uint8_t flags = 0)
-{
-    return {Kind::Key, static_cast<std::uint8_t>(c), code, flags, false};
-}
-KeyPress none(std::uint8_t code, std::uint8_t flags, bool extended) { return {Kind::NoText, 0, code, flags, extended}; }
-KeyPress brk(std::uint8_t flags = ctrl) { return {Kind::CtrlBreak, 0, 0, flags, false}; }
-
-Presses take_all(KeyDecoder& decoder)
-{
-    Presses presses;
-    while (const auto press = decoder.take()) presses.push_back(*press);
-    return presses;
-}
 
 Presses decode(KeyProtocol protocol, std::string_view bytes, bool byte_by_byte = false)
 {
@@ -53,13 +28,6 @@ Presses decode(KeyProtocol protocol, std::string_view bytes, bool byte_by_byte =
         decoder.feed(bytes);
     }
     return take_all(decoder);
-}
-
-std::string printable(std::string_view bytes)
-{
-    std::string out;
-    for (const char c : bytes) out += c == '\x1b' ? std::string("ESC ") : std::string(1, c);
-    return out;
 }
 
 struct Case {
