@@ -8,6 +8,7 @@
 
 #include "console/console.h"
 #include "decoder_presses.h"
+#include "screens/screens.h"
 #include "fake_terminal.h"
 
 using namespace decoder_test;
@@ -355,17 +356,7 @@ TEST(KeyDecode, CaptureTellsTheCursorPadFromTheKeypad)
         Script script;
         for (const KeyPress& press : decode(c.bytes)) script.push_back({press});
         FakeConsole t{script};
-        // The codes start-up gives the user keys.
-        define_key(t.con, 15, 128, 72);
-        define_key(t.con, 16, 128, 80);
-        define_key(t.con, 17, 128, 73);
-        define_key(t.con, 18, 128, 81);
-        define_key(t.con, 19, 0, 73);
-        define_key(t.con, 20, 0, 81);
-        define_key(t.con, 21, 128, 71);
-        define_key(t.con, 22, 0, 71);
-        define_key(t.con, 23, 128, 79);
-        define_key(t.con, 24, 0, 79);
+        define_user_keys(t.con);
         for (int number : {11, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24}) capture_key(t.con, number);
         EXPECT_EQ(take_captured_key(t.con), c.key_number);
         EXPECT_EQ(poll_key(t.con), "");

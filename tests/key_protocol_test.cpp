@@ -12,6 +12,7 @@
 
 #include "console/console.h"
 #include "decoder_presses.h"
+#include "screens/screens.h"
 #include "fake_terminal.h"
 
 using namespace decoder_test;
@@ -256,17 +257,7 @@ Captured capture(KeyProtocol protocol, std::string_view bytes)
     Script script;
     for (const KeyPress& press : decode(protocol, bytes)) script.push_back({press});
     FakeConsole t{script};
-    // The codes start-up gives the user keys.
-    define_key(t.con, 15, 128, 72);
-    define_key(t.con, 16, 128, 80);
-    define_key(t.con, 17, 128, 73);
-    define_key(t.con, 18, 128, 81);
-    define_key(t.con, 19, 0, 73);
-    define_key(t.con, 20, 0, 81);
-    define_key(t.con, 21, 128, 71);
-    define_key(t.con, 22, 0, 71);
-    define_key(t.con, 23, 128, 79);
-    define_key(t.con, 24, 0, 79);
+    define_user_keys(t.con);
     for (const int number : navigation_key_numbers) capture_key(t.con, number);
     Captured captured;
     captured.key_number = take_captured_key(t.con);

@@ -18,9 +18,14 @@ constexpr UserKeyDefinition user_key_definitions[] = {
 
 }  // namespace
 
-void start_up(EditorState& state, Console& con)
+void define_user_keys(Console& con)
 {
     for (const auto& key : user_key_definitions) define_key(con, key.key_number, key.flags, key.scan_code);
+}
+
+void start_up(EditorState& state, Console& con)
+{
+    define_user_keys(con);
     set_lock_flags(con, 0);
     set_text_mode(con);
     set_width(con, 80);

@@ -34,6 +34,9 @@ struct EditorState {
     std::string current_puzzle{};
 };
 
+// Gives the viewer's user keys 15 to 24 their codes: the cursor pad's and the numeric
+// keypad's Up, Down, PgUp, PgDn, Home and End, without Shift, Ctrl, Alt or locks.
+void define_user_keys(Console& con);
 // Gives the viewer's keys their codes, switches the locks off, sets the white-on-blue
 // text screen and counts the puzzles.
 void start_up(EditorState& state, Console& con);
