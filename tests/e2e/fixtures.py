@@ -17,3 +17,29 @@ def champion_record(name, score):
 def default_champions():
     """What Clear Top Ten writes: PLAYER 1 to PLAYER 11, each with the score 0."""
     return b"".join(champion_record(f"PLAYER {n}", "0") for n in range(1, 12))
+
+
+def list_line(n):
+    """Puzzle n's line in the viewer, as puzzles() stores it."""
+    return (f" {n} " + " " + f"CAT {n}".ljust(20) + " " + f"PUZZLE {n}").rstrip()
+
+
+# The main menu with no puzzle, row after row, trailing blanks trimmed.
+MAIN_MENU = [
+    "",
+    "                        ╔══════════════════════════════════╗",
+    "                        ║ TORNAVEX Editor Main Menu V.1.40 ║",
+    "                        ╚══════════════════════════════════╝",
+    "                               There Are  0  Puzzles.",
+    "", "", "",
+    "                                  1.  Add Puzzle",
+    "",
+    "                                  2.  Edit Puzzle",
+    "",
+    "                                  3.  Clear Top Ten Tornavexers",
+    "",
+    "                                  4.  Quit",
+    "", "", "", "", "", "", "", "",
+    "                             [Select a MENU Option Number]",
+    "",
+]

@@ -8,7 +8,7 @@ import os
 import sys
 import unittest
 
-from fixtures import champion_record, default_champions, puzzle_record, puzzles
+from fixtures import champion_record, default_champions, list_line, puzzle_record, puzzles
 from tmux_driver import EditorSession
 
 EDITOR = None
@@ -19,11 +19,6 @@ def frame(column, title):
     pad = " " * (column - 1)
     bar = "═" * len(title)
     return [pad + "╔" + bar + "╗", pad + "║" + title + "║", pad + "╚" + bar + "╝"]
-
-
-def list_line(n):
-    """Puzzle n's line in the viewer, as puzzles() stores it."""
-    return (f" {n} " + " " + f"CAT {n}".ljust(20) + " " + f"PUZZLE {n}").rstrip()
 
 
 class ScreenTest(unittest.TestCase):

@@ -11,28 +11,10 @@ import tempfile
 import time
 import unittest
 
+from fixtures import MAIN_MENU
 from tmux_driver import EditorSession
 
 EDITOR = None
-
-MAIN_MENU = [
-    "",
-    "                        ╔══════════════════════════════════╗",
-    "                        ║ TORNAVEX Editor Main Menu V.1.40 ║",
-    "                        ╚══════════════════════════════════╝",
-    "                               There Are  0  Puzzles.",
-    "", "", "",
-    "                                  1.  Add Puzzle",
-    "",
-    "                                  2.  Edit Puzzle",
-    "",
-    "                                  3.  Clear Top Ten Tornavexers",
-    "",
-    "                                  4.  Quit",
-    "", "", "", "", "", "", "", "",
-    "                             [Select a MENU Option Number]",
-    "",
-]
 
 
 class TerminalTest(unittest.TestCase):

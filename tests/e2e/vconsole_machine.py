@@ -1,0 +1,382 @@
+"""A Linux virtual console for the editor: a kernel booted in qemu under software emulation.
+
+The machine has Debian's kernel (fetched once with apt-get download and unpacked without
+installing it) and a small initramfs built here: busybox, the editor linked statically and
+the test's agent, vconsole_probe. The agent runs the editor on tty1 as its controlling
+terminal and answers requests on the second serial port; keys go in as PS/2 scan codes
+through qemu's QMP socket.
+
+Also a script: python3 vconsole_machine.py EDITOR PROBE CACHE_DIR builds the image into
+CACHE_DIR and boots it once, printing how long that took.
+"""
+
+import glob
+import gzip
+import json
+import os
+import shutil
+import socket
+import stat
+import subprocess
+import sys
+import tempfile
+import time
+
+KERNEL_PACKAGE = "linux-image-amd64"
+
+
+class Unavailable(Exception):
+    """The machine cannot be had here; the message says why."""
+
+
+# ---- the image -------------------------------------------------------------------------
+
+def _kernel_package_names():
+    """The kernel image package that the metapackage stands for, then the metapackage."""
+    names = []
+    try:
+        depends = subprocess.run(["apt-cache", "depends", KERNEL_PACKAGE], capture_output=True,
+                                 text=True, timeout=60).stdout
+    except (OSError, subprocess.TimeoutExpired):
+        depends = ""
+    for line in depends.splitlines():
+        line = line.strip()
+        if line.startswith("Depends: linux-image-"):
+            names.append(line.split()[1])
+    return names
+
+
+def fetch_kernel(cache_dir):
+    """The path of a vmlinuz in cache_dir, fetched with apt-get download when missing."""
+    found = sorted(glob.glob(os.path.join(cache_dir, "boot", "vmlinuz-*")))
+    if found:
+        return found[-1]
+    if os.geteuid() != 0 or not shutil.which("apt-get") or not shutil.which("dpkg-deb"):
+        raise Unavailable(f"no kernel in {cache_dir}, and only root can fetch {KERNEL_PACKAGE} "
+                          "with apt-get download")
+    names = _kernel_package_names()
+    if not names:
+        raise Unavailable(f"apt-cache knows no kernel image behind {KERNEL_PACKAGE} "
+                          "(run apt-get update as root)")
+    os.makedirs(cache_dir, exist_ok=True)
+    download = tempfile.mkdtemp(prefix="kernel-", dir=cache_dir)
+    try:
+        fetched = subprocess.run(["apt-get", "download", "-o", "APT::Sandbox::User=root", names[0]],
+                                 cwd=download, capture_output=True, text=True, timeout=600)
+        debs = glob.glob(os.path.join(download, "*.deb"))
+        if fetched.returncode != 0 or not debs:
+            raise Unavailable(f"apt-get download {names[0]} failed: {fetched.stderr.strip()[-300:]}")
+        # Only the kernel itself: the package's modules are not needed by this machine.
+        unpacked = os.path.join(download, "unpacked")
+        subprocess.run(["dpkg-deb", "-x", debs[0], unpacked], check=True, timeout=600)
+        kernels = glob.glob(os.path.join(unpacked, "boot", "vmlinuz-*"))
+        if not kernels:
+            raise Unavailable(f"{debs[0]} holds no boot/vmlinuz")
+        os.makedirs(os.path.join(cache_dir, "boot"), exist_ok=True)
+        target = os.path.join(cache_dir, "boot", os.path.basename(kernels[0]))
+        shutil.copyfile(kernels[0], target + ".part")
+        os.replace(target + ".part", target)
+        return target
+    finally:
+        shutil.rmtree(download, ignore_errors=True)
+
+
+def _cpio_entry(number, name, mode, data=b""):
+    fields = [number, mode, 0, 0, 1, 0, len(data), 0, 0, 0, 0, len(name) + 1, 0]
+    header = b"070701" + b"".join(b"%08X" % field for field in fields)
+    entry = header + name.encode() + b"\0"
+    entry += b"\0" * (-len(entry) % 4)
+    entry += data + b"\0" * (-len(data) % 4)
+    return entry
+
+
+INIT_SCRIPT = b"""#!/bin/busybox sh
+/bin/busybox mount -t devtmpfs devtmpfs /dev
+/bin/busybox mount -t proc proc /proc
+exec /bin/vconsole-probe /dev/ttyS1
+"""
+
+
+def build_initramfs(path, editor, probe, busybox):
+    """A gzip'd newc archive: /init, busybox, the editor and the agent."""
+    def program(source):
+        with open(source, "rb") as f:
+            return f.read()
+
+    files = [
+        ("bin", stat.S_IFDIR | 0o755, b""),
+        ("dev", stat.S_IFDIR | 0o755, b""),
+        ("proc", stat.S_IFDIR | 0o755, b""),
+        ("tmp", stat.S_IFDIR | 0o1777, b""),
+        ("init", stat.S_IFREG | 0o755, INIT_SCRIPT),
+        ("bin/busybox", stat.S_IFREG | 0o755, program(busybox)),
+        ("bin/tornavex-editor", stat.S_IFREG | 0o755, program(editor)),
+        ("bin/vconsole-probe", stat.S_IFREG | 0o755, program(probe)),
+        ("TRAILER!!!", 0, b""),
+    ]
+    with gzip.open(path + ".part", "wb", compresslevel=1) as out:
+        out.write(b"".join(_cpio_entry(number, *file) for number, file in enumerate(files, 1)))
+    os.replace(path + ".part", path)
+    return path
+
+
+def static_busybox():
+    for candidate in ("/bin/busybox", "/usr/bin/busybox"):
+        if os.path.exists(candidate):
+            described = subprocess.run(["file", "-L", candidate], capture_output=True, text=True).stdout \
+                if shutil.which("file") else "statically linked"
+            if "dynamically linked" not in described:
+                return candidate
+    raise Unavailable("no static busybox (install busybox-static)")
+
+
+# ---- the screen ------------------------------------------------------------------------
+
+# The glyphs below 32 that the editor shows (the viewer's arrows); the rest as code page 437.
+_LOW_GLYPHS = {0: " ", 24: "↑", 25: "↓", 26: "→", 27: "←"}
+
+
+def _glyph(byte):
+    if byte < 32:
+        return _LOW_GLYPHS.get(byte, "?")
+    return bytes([byte]).decode("cp437")
+
+
+class Screen:
+    """The console's screen memory: its characters, colour bytes and cursor."""
+
+    def __init__(self, memory, clock):
+        self.clock = clock  # the machine's clock in ms when it was read
+        self.height, self.width, column, row = memory[0], memory[1], memory[2], memory[3]
+        self.cursor = (row + 1, column + 1)
+        cells = memory[4:]
+        self.characters = [cells[2 * r * self.width:2 * (r + 1) * self.width:2] for r in range(self.height)]
+        self.colours = [cells[2 * r * self.width + 1:2 * (r + 1) * self.width:2] for r in range(self.height)]
+
+    def rows(self):
+        """Every row as text, trailing blanks trimmed."""
+        return ["".join(_glyph(b) for b in row).rstrip() for row in self.characters]
+
+    def row(self, number):
+        return self.rows()[number - 1]
+
+    def text(self):
+        return "\n".join(self.rows())
+
+
+# ---- the machine -----------------------------------------------------------------------
+
+class _Link:
+    """One line out, one line back, over a stream socket."""
+
+    def __init__(self, path, timeout):
+        deadline = time.monotonic() + timeout
+        while True:
+            try:
+                self.sock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+                self.sock.connect(path)
+                break
+            except OSError:
+                self.sock.close()
+                if time.monotonic() > deadline:
+                    raise
+                time.sleep(0.05)
+        self.buffer = b""
+
+    def read_line(self, timeout):
+        deadline = time.monotonic() + timeout
+        while b"\n" not in self.buffer:
+            left = deadline - time.monotonic()
+            if left <= 0:
+                raise TimeoutError("no answer from the machine")
+            self.sock.settimeout(left)
+            chunk = self.sock.recv(65536)
+            if not chunk:
+                raise ConnectionError("the machine closed the link")
+            self.buffer += chunk
+        line, self.buffer = self.buffer.split(b"\n", 1)
+        return line.decode().rstrip("\r")
+
+    def send_line(self, text):
+        self.sock.sendall(text.encode() + b"\n")
+
+    def close(self):
+        self.sock.close()
+
+
+class Machine:
+    """A booted machine: requests to the agent, keys through QMP."""
+
+    def __init__(self, kernel, initramfs, work_dir, boot_timeout=90):
+        qemu = shutil.which("qemu-system-x86_64")
+        if not qemu:
+            raise Unavailable("qemu-system-x86_64 is missing (install qemu-system-x86)")
+        self.work_dir = work_dir
+        qmp_path = os.path.join(work_dir, "qmp.sock")
+        probe_path = os.path.join(work_dir, "probe.sock")
+        self.boot_log = os.path.join(work_dir, "boot.log")
+        command = [
+            qemu, "-accel", "tcg", "-m", "256", "-smp", "1",
+            "-nodefaults", "-no-user-config", "-vga", "std", "-display", "none", "-no-reboot",
+            "-kernel", kernel, "-initrd", initramfs,
+            "-append", "console=ttyS0 panic=-1 quiet",
+            "-serial", "file:" + self.boot_log,
+            "-chardev", f"socket,id=probe,path={probe_path},server=on,wait=off",
+            "-serial", "chardev:probe",
+            "-qmp", f"unix:{qmp_path},server=on,wait=off",
+        ]
+        self.process = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                        stderr=subprocess.STDOUT)
+        try:
+            self._wait_for_socket(qmp_path)
+            self.qmp = _Link(qmp_path, 10)
+            self.qmp.read_line(10)  # the greeting
+            self._qmp("qmp_capabilities")
+            self.probe = _Link(probe_path, 10)
+            started = time.monotonic()
+            if self.probe.read_line(boot_timeout) != "READY":
+                raise Unavailable("the machine's agent did not start")
+            self.boot_seconds = time.monotonic() - started
+        except BaseException:
+            self.close()
+            raise
+
+    def _wait_for_socket(self, path):
+        deadline = time.monotonic() + 20
+        while not os.path.exists(path):
+            if self.process.poll() is not None:
+                output = self.process.stdout.read().decode(errors="replace")
+                raise Unavailable(f"qemu cannot run here: {output.strip()[-400:]}")
+            if time.monotonic() > deadline:
+                raise Unavailable("qemu did not open its QMP socket")
+            time.sleep(0.05)
+
+    def close(self):
+        for link in ("qmp", "probe"):
+            if hasattr(self, link):
+                getattr(self, link).close()
+        if self.process.poll() is None:
+            self.process.kill()
+        self.process.wait()
+        if self.process.stdout:
+            self.process.stdout.close()
+
+    # -- QMP
+
+    def _qmp(self, command, **arguments):
+        request = {"execute": command}
+        if arguments:
+            request["arguments"] = arguments
+        self.qmp.send_line(json.dumps(request))
+        while True:
+            reply = json.loads(self.qmp.read_line(10))
+            if "return" in reply:
+                return reply["return"]
+            if "error" in reply:
+                raise RuntimeError(f"QMP {command}: {reply['error']}")
+
+    def press(self, *chords, hold_ms=40):
+        """Each chord is one key or keys held together ("a", "shift-a", "ctrl-pause"), in qcodes."""
+        for chord in chords:
+            keys = [{"type": "qcode", "data": name} for name in chord.split("-")]
+            self._qmp("send-key", keys=keys, **{"hold-time": hold_ms})
+
+    def type_text(self, text):
+        names = {" ": "spc", ".": "dot", "\n": "ret", "-": "minus"}
+        chords = []
+        for char in text:
+            if char.isupper():
+                chords.append("shift-" + char.lower())
+            else:
+                chords.append(names.get(char, char))
+        self.press(*chords)
+
+    def key_event(self, name, down):
+        """One press or release alone, as a modifier key gives it."""
+        event = {"type": "key", "data": {"down": down, "key": {"type": "qcode", "data": name}}}
+        self._qmp("input-send-event", events=[event])
+
+    # -- the agent
+
+    def ask(self, request, timeout=30):
+        self.probe.send_line(request)
+        return self.probe.read_line(timeout)
+
+    def put(self, path, data):
+        assert self.ask(f"put {path} {data.hex()}") == "OK", path
+
+    def get(self, path):
+        reply = self.ask(f"get {path}")
+        return None if reply == "MISSING" else bytes.fromhex(reply.split(" ", 1)[1] if " " in reply else "")
+
+    def reset_console(self):
+        """No editor, and the console as a login finds it: reset, its locks at their defaults."""
+        assert self.ask("reset") == "OK"
+
+    def run_editor(self, folder):
+        reply = self.ask(f"run {folder}")
+        assert reply.startswith("OK"), reply
+
+    def wait_editor(self, timeout=10):
+        """ "exit N", "signal N", or None when it still runs after timeout seconds."""
+        reply = self.ask(f"wait {int(timeout * 1000)}", timeout + 10)
+        return reply[3:] if reply.startswith("OK ") else None
+
+    def stop_editor(self):
+        self.ask("stop")
+
+    @staticmethod
+    def _screen_of(reply):
+        _, clock, memory = reply.split(" ")
+        return Screen(bytes.fromhex(memory), int(clock))
+
+    def screen(self):
+        return self._screen_of(self.ask("screen"))
+
+    def find(self, text, timeout=10, shown=True):
+        """The screen once it shows text (or, with shown=False, once it no longer does)."""
+        word = "find" if shown else "lose"
+        reply = self.ask(f"{word} {int(timeout * 1000)} {text.encode('cp437').hex()}", timeout + 10)
+        screen = self._screen_of(reply)
+        if not reply.startswith("OK"):
+            state = "shows" if not shown else "does not show"
+            raise AssertionError(f"the console still {state} {text!r}:\n{screen.text()}")
+        return screen
+
+    def locks(self):
+        """The lock flags (Scroll 1, Num 2, Caps 4), the lights in the same bits, the keys held."""
+        reply = self.ask("locks")
+        assert reply.startswith("OK "), reply
+        flags, lights, shifts = (int(part) for part in reply.split()[1:])
+        return flags & 7, lights, shifts
+
+    def set_locks(self, flags):
+        assert self.ask(f"setlocks {flags}") == "OK"
+
+    def set_lights(self, lights):
+        assert self.ask(f"setlights {lights}") == "OK"
+
+
+def boot(editor, probe, cache_dir):
+    """A booted machine with this editor and agent, its image built into cache_dir."""
+    if not shutil.which("qemu-system-x86_64"):
+        raise Unavailable("qemu-system-x86_64 is missing (install qemu-system-x86)")
+    kernel = fetch_kernel(cache_dir)
+    busybox = static_busybox()
+    initramfs = build_initramfs(os.path.join(cache_dir, "initramfs.gz"), editor, probe, busybox)
+    work_dir = tempfile.mkdtemp(prefix="vconsole-")
+    try:
+        machine = Machine(kernel, initramfs, work_dir)
+    except BaseException:
+        shutil.rmtree(work_dir, ignore_errors=True)
+        raise
+    machine.cleanup = lambda: shutil.rmtree(work_dir, ignore_errors=True)
+    return machine
+
+
+if __name__ == "__main__":
+    started = time.monotonic()
+    machine = boot(*sys.argv[1:4])
+    print(f"booted in {time.monotonic() - started:.1f} s (agent up after {machine.boot_seconds:.1f} s)")
+    machine.close()
+    machine.cleanup()

@@ -1,0 +1,161 @@
+"""The editor on a Linux virtual console: a real kernel in qemu, keys as PS/2 scan codes.
+
+Usage: python3 vconsole_test.py STATIC_EDITOR PROBE CACHE_DIR [unittest options]
+
+One machine is booted for the whole run (about ten seconds under software emulation);
+each test starts the editor afresh on tty1, on a console reset as a login finds it. The
+kernel's own keymap is in force (no keymap is loaded). Where the machine cannot be had
+(no qemu, no kernel and no way to fetch one) the run says why and ends with status 77,
+which the test suite counts as skipped.
+"""
+
+import sys
+import time
+import unittest
+
+from fixtures import MAIN_MENU, list_line, puzzles
+from vconsole_machine import Unavailable, boot
+
+MACHINE = None
+
+SCROLL, NUM, CAPS = 1, 2, 4
+BLUE_LIGHT_GREY = 0x17
+MENU_PROMPT = "[Select a MENU Option Number]"
+VIEWER_FOOTER = "Press [Esc] to return to EDIT Menu."
+
+
+class ConsoleTest(unittest.TestCase):
+    def setUp(self):
+        MACHINE.reset_console()
+
+    def start(self, files=None):
+        """The editor started in a folder of its own, holding these files."""
+        folder = f"/home/{self._testMethodName}"
+        for name, data in (files or {}).items():
+            MACHINE.put(f"{folder}/{name}", data)
+        MACHINE.run_editor(folder)
+        self.addCleanup(MACHINE.stop_editor)
+        return folder
+
+    def start_at_main_menu(self, files=None):
+        folder = self.start(files)
+        MACHINE.find(MENU_PROMPT)
+        return folder
+
+    def wait_until(self, condition, what, timeout=10):
+        deadline = time.monotonic() + timeout
+        while True:
+            screen = MACHINE.screen()
+            if condition(screen):
+                return screen
+            if time.monotonic() > deadline:
+                self.fail(f"the console never showed {what}:\n{screen.text()}")
+            time.sleep(0.05)
+
+    def wait_for_list_from(self, start):
+        return self.wait_until(lambda screen: screen.row(1) == list_line(start) and
+                               VIEWER_FOOTER in screen.row(24), f"the list from {start}")
+
+    def assert_locks(self, flags, what, lights=None):
+        """The lock flags, and the lights showing them (or these lights), once they settle:
+        the kernel sets the lights a moment after the flags."""
+        expected = (flags, flags if lights is None else lights)
+        deadline = time.monotonic() + 3
+        while (shown := MACHINE.locks()[:2]) != expected and time.monotonic() < deadline:
+            time.sleep(0.05)
+        self.assertEqual(shown, expected, what)
+
+
+class StartAndQuitTest(ConsoleTest):
+    def test_start_up_switches_the_locks_off_and_draws_the_menu_in_light_grey_on_blue(self):
+        MACHINE.set_locks(SCROLL | NUM | CAPS)
+        self.assert_locks(SCROLL | NUM | CAPS, "before the start")
+        self.start()
+        screen = MACHINE.find(MENU_PROMPT)
+        self.assertEqual(screen.rows(), MAIN_MENU)
+        self.assertEqual({colour for row in screen.colours for colour in row}, {BLUE_LIGHT_GREY})
+        self.assertEqual(screen.cursor, (24, 59))
+        self.assert_locks(0, "after the start")
+
+    def test_quit_leaves_the_locks_off_and_the_cleared_blue_screen(self):
+        folder = self.start_at_main_menu()
+        # Locks switched on while the editor runs are off again after Quit.
+        MACHINE.press("caps_lock", "shift-num_lock")
+        self.assert_locks(NUM | CAPS, "while the editor runs")
+        MACHINE.press("4")
+        self.assertEqual(MACHINE.wait_editor(), "exit 0")
+        self.assert_locks(0, "after Quit")
+        screen = MACHINE.screen()
+        self.assertEqual(screen.rows(), [""] * 25)
+        self.assertEqual({colour for row in screen.colours for colour in row}, {BLUE_LIGHT_GREY})
+        self.assertEqual(screen.cursor, (1, 1))
+        self.assertEqual(MACHINE.get(f"{folder}/TORNAVEX.DAT"), b"")
+
+    def test_lights_set_apart_from_the_locks_get_back_what_they_showed(self):
+        MACHINE.set_lights(CAPS)
+        self.start_at_main_menu()
+        self.assert_locks(0, "while the editor runs")
+        MACHINE.press("4")
+        self.assertEqual(MACHINE.wait_editor(), "exit 0")
+        self.assert_locks(0, "after Quit", lights=CAPS)
+
+
+class ViewerTest(ConsoleTest):
+    def to_list_from(self, start):
+        self.start_at_main_menu({"TORNAVEX.DAT": puzzles(50)})
+        MACHINE.press("2")
+        MACHINE.find("TORNAVEX EDIT Menu")
+        MACHINE.press("3")
+        MACHINE.find("Enter Puzzle # to start view: ?")
+        MACHINE.type_text(f"{start}\n")
+        screen = self.wait_for_list_from(start)
+        self.assertEqual(screen.rows()[:24], [list_line(n) for n in range(start, start + 20)] + [
+            "",
+            "Press   Up Arrow [↑] or PgUp to move back.",
+            "Press Down Arrow [↓] or PgDn to move forward.",
+            VIEWER_FOOTER])
+
+    def walk(self, steps):
+        for key, start in steps:
+            with self.subTest(key=key):
+                MACHINE.press(key)
+                self.wait_for_list_from(start)
+
+    def test_both_pads_walk_the_list_with_num_lock_off_and_on(self):
+        self.to_list_from(10)
+        self.assert_locks(0, "in the viewer")
+        # Num Lock off: the keypad's keys are the cursor keys of their own pad.
+        self.walk([("kp_2", 11), ("kp_8", 10), ("kp_3", 30), ("kp_9", 10), ("kp_1", 31), ("kp_7", 1),
+                   ("down", 2), ("up", 1), ("pgdn", 21), ("pgup", 1), ("end", 31), ("home", 1)])
+        # Num Lock on (Shift+Num Lock switches it in the kernel's keymap): the keypad's 8
+        # and 2 still move one place; its 9, 3, 7 and 1 type digits, which the viewer
+        # passes over, so the list stays until the next move.
+        MACHINE.press("shift-num_lock")
+        self.assert_locks(NUM, "after Shift+Num Lock")
+        MACHINE.press("kp_9", "kp_3", "kp_7", "kp_1")
+        self.walk([("kp_2", 2), ("kp_8", 1), ("pgdn", 21), ("end", 31), ("home", 1)])
+        MACHINE.press("esc")
+        MACHINE.find("TORNAVEX EDIT Menu")
+
+
+def main():
+    global MACHINE
+    if len(sys.argv) < 4:
+        sys.exit(__doc__)
+    editor, probe, cache_dir = sys.argv[1:4]
+    try:
+        MACHINE = boot(editor, probe, cache_dir)
+    except Unavailable as reason:
+        print(f"vconsole_test: skipped: {reason}")
+        sys.exit(77)
+    print(f"vconsole_test: the machine booted in {MACHINE.boot_seconds:.1f} s", flush=True)
+    try:
+        program = unittest.main(argv=[sys.argv[0]] + sys.argv[4:], exit=False, verbosity=2)
+    finally:
+        MACHINE.close()
+        MACHINE.cleanup()
+    sys.exit(0 if program.result.wasSuccessful() else 1)
+
+
+if __name__ == "__main__":
+    main()
