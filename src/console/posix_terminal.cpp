@@ -53,6 +53,12 @@ bool standard_streams_are_terminal() { return isatty(terminal_input) == 1 && isa
 PosixTerminal::PosixTerminal()
     : decoder_(key_dialect_for_term(environment("TERM"))), encoder_(color_mode_for(environment("COLORTERM")))
 {
+    // A terminal that says it is dumb, or says nothing, may not place the cursor or show
+    // colours: the screen would arrive there as a stream of escape sequences.
+    const std::string_view term = environment("TERM");
+    if (term.empty() || term == "dumb")
+        refuse_to_start(std::string{"TERM is "} + (term.empty() ? "empty or not set" : "dumb") +
+                        ": the editor needs a terminal that draws a screen");
     if (!begin_session()) refuse_to_start("cannot read the terminal's modes");
     console_keyboard_ = ConsoleKeyboard::of(terminal_input);
     if (console_keyboard_) {
