@@ -4,17 +4,18 @@
 // give the terminal back on every way out.
 //
 // The rule of this file: everything in it may run inside a signal handler, or be cut
-// short by one. So it allocates no memory, takes no lock, and calls only functions that are
-// async-signal-safe (write, read, poll, pipe2, close, tcsetattr, ioctl, sigaction,
-// sigprocmask, sigaltstack, raise); the one exception, std::set_terminate, runs once while
-// the handlers are installed. The session is one static object, filled before any handler
+// short by one. So it allocates no memory, takes no lock, and calls only functions that
+// POSIX lists as async-signal-safe (write, read, poll, tcgetattr, tcsetattr, sigaction,
+// sigprocmask, raise and their like) and ioctl, a bare system call. Two calls are outside
+// that list, pipe2 and std::set_terminate: both are made once, as the session begins,
+// never from a handler. The session is one static object, filled before any handler
 // can run and changed afterwards only with the handled signals blocked. A handler leaves
 // what it noted (a new window size, a return from a stop) in flags for the key wait, and
 // wakes that wait through a pipe.
 //
 // Invariant: from begin_session on, every mode the editor changes has its undo in the
 // leave sequence before the change is made, and restore_terminal writes that sequence and
-// puts the found modes back, once.
+// puts the found modes back once for each time the editor took the terminal over.
 
 #include <csignal>
 #include <cstddef>
