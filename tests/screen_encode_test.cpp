@@ -410,3 +410,25 @@ TEST(ScreenEncode, ColortermChoosesTheColourMode)
     EXPECT_EQ(color_mode_for(""), ColorMode::Ansi16);
     EXPECT_EQ(color_mode_for("yes"), ColorMode::Ansi16);
 }
+
+TEST(ScreenEncode, OnlyTheLinuxConsoleHasNoAlternateScreen)
+{
+    struct Case {
+        std::string_view term;
+        bool virtual_console;
+        bool alternate;
+    };
+    const Case cases[] = {
+        {"linux", true, false},
+        {"linux", false, false},          // the console's terminal description, reached otherwise
+        {"linux-16color", false, false},
+        {"xterm-256color", true, false},  // a virtual console whatever TERM says
+        {"xterm-256color", false, true},
+        {"tmux-256color", false, true},
+        {"linuxish", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.term);
+        EXPECT_EQ(has_alternate_screen(c.term, c.virtual_console), c.alternate);
+    }
+}

@@ -61,6 +61,7 @@ PosixTerminal::PosixTerminal()
                         ": the editor needs a terminal that draws a screen");
     if (!begin_session()) refuse_to_start("cannot read the terminal's modes");
     console_keyboard_ = ConsoleKeyboard::of(terminal_input);
+    alternate_screen_ = has_alternate_screen(term, console_keyboard_.has_value());
     if (console_keyboard_) {
         if (const auto lights = console_keyboard_->lights_set_apart())
             keep_console_lights(console_keyboard_->fd(), *lights);
@@ -220,8 +221,9 @@ void PosixTerminal::set_lock_state(std::uint8_t flags)
 void PosixTerminal::end_program(const std::string& last_words)
 {
     restore_terminal();
-    // On the normal screen again, so the message stays after the editor has gone.
-    std::string text = terminal_safe_text(last_words);
+    // Back on the normal screen, the message is written again so that it stays after the
+    // editor has gone. A terminal of one screen still shows it where the editor put it.
+    std::string text = alternate_screen_ ? terminal_safe_text(last_words) : std::string{};
     if (!text.empty()) {
         text += '\n';
         write_fully(terminal_output, text, patience_on_the_way_out);

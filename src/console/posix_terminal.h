@@ -64,6 +64,7 @@ private:
     KeyDecoder decoder_;
     ScreenEncoder encoder_;
     std::optional<ConsoleKeyboard> console_keyboard_;
+    bool alternate_screen_ = true;
     bool protocols_settled_ = false;
     Cells cells_{};
     Position cursor_{};

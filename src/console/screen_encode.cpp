@@ -72,6 +72,11 @@ ColorMode color_mode_for(std::string_view colorterm)
     return colorterm == "truecolor" || colorterm == "24bit" ? ColorMode::TrueColor : ColorMode::Ansi16;
 }
 
+bool has_alternate_screen(std::string_view term, bool virtual_console)
+{
+    return !virtual_console && term != "linux" && !term.starts_with("linux-");
+}
+
 void ScreenEncoder::move_to(std::string& out, Position target) const
 {
     if (at_ == target) return;

@@ -100,6 +100,34 @@ class StartAndQuitTest(ConsoleTest):
         self.assert_locks(0, "after Quit", lights=CAPS)
 
 
+class StopTest(ConsoleTest):
+    """The console has one screen: what the editor leaves there is what stays, once."""
+
+    def assert_left_as_it_stands(self, message):
+        screen = MACHINE.find("Hit any key to return to system")
+        self.assertEqual(sum(message in row for row in screen.rows()), 1)
+        time.sleep(0.7)  # keys typed at once are dropped; this one comes after that
+        MACHINE.press("spc")
+        self.assertEqual(MACHINE.wait_editor(), "exit 0")
+        after = MACHINE.screen()
+        self.assertEqual(after.rows(), screen.rows())
+        # The cursor waits at the start of the row below the last line, for the shell.
+        last = max(number for number, row in enumerate(screen.rows(), 1) if row)
+        self.assertEqual(after.cursor, (last + 1, 1))
+
+    def test_break_stop_leaves_its_message_once(self):
+        self.start_at_main_menu()
+        MACHINE.press("1")
+        MACHINE.find("What is the puzzle CATEGORY?")
+        MACHINE.press("ctrl-backslash")
+        self.assert_left_as_it_stands("*Break*")
+
+    def test_fatal_stop_leaves_its_message_once(self):
+        # A folder in the place of the puzzle file: it cannot be opened at start-up.
+        self.start({"TORNAVEX.DAT/folder": b""})
+        self.assert_left_as_it_stands("Path/File access error")
+
+
 class ViewerTest(ConsoleTest):
     def to_list_from(self, start):
         self.start_at_main_menu({"TORNAVEX.DAT": puzzles(50)})
