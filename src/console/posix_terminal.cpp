@@ -65,6 +65,7 @@ PosixTerminal::PosixTerminal()
     if (console_keyboard_) {
         if (const auto lights = console_keyboard_->lights_set_apart())
             keep_console_lights(console_keyboard_->fd(), *lights);
+        if (ConsoleKeyboard::of(terminal_output)) restart_held_output();
         take_console_locks();
     }
     apply_raw_modes();

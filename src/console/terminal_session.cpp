@@ -59,6 +59,9 @@ struct Session {
     // showed, given back at the end; -1 otherwise.
     int console_fd = -1;
     int lights_to_restore = -1;
+    // A console whose held output is started again: the file status flags its output had,
+    // given back at the end; -1 otherwise.
+    int output_flags = -1;
     volatile std::sig_atomic_t active = 0;  // the terminal is in the editor's modes
     volatile std::sig_atomic_t resized = 0;
     volatile std::sig_atomic_t continued = 0;
@@ -94,6 +97,7 @@ void build_sequences()
 void reenter_terminal()
 {
     tcsetattr(terminal_input, TCSADRAIN, &session.raw);
+    if (session.output_flags >= 0) fcntl(terminal_output, F_SETFL, session.output_flags | O_NONBLOCK);
     write_fully(terminal_output, session.enter.view(), patience_on_the_way_out);
     if (session.lights_to_restore >= 0) ioctl(session.console_fd, KDSETLED, console_lights_follow_flags);
     session.active = 1;
@@ -213,6 +217,12 @@ bool write_fully(int fd, std::string_view bytes, WritePatience patience)
             continue;
         }
         if (written < 0 && errno == EINTR) continue;
+        // A console's output held by its Scroll Lock goes on at once. TCOON alone starts
+        // only output that TCOOFF stopped; TCOOFF on held output only marks it so.
+        if (written < 0 && errno == EAGAIN && fd == terminal_output && session.output_flags >= 0) {
+            tcflow(fd, TCOOFF);
+            tcflow(fd, TCOON);
+        }
         // Someone made the terminal non-blocking: wait until it takes more.
         if (written < 0 && errno == EAGAIN && (patience.stalls == 0 || ++stalls < patience.stalls)) {
             pollfd out{fd, POLLOUT, 0};
@@ -294,11 +304,20 @@ void keep_console_lights(int console_fd, int lights)
     session.lights_to_restore = lights;
 }
 
+void restart_held_output()
+{
+    const SignalBlock block{handled_signals()};
+    const int flags = fcntl(terminal_output, F_GETFL);
+    if (flags < 0 || fcntl(terminal_output, F_SETFL, flags | O_NONBLOCK) != 0) return;
+    session.output_flags = flags;
+}
+
 void restore_terminal()
 {
     if (!session.active) return;
     session.active = 0;
     write_fully(terminal_output, session.leave.view(), patience_on_the_way_out);
+    if (session.output_flags >= 0) fcntl(terminal_output, F_SETFL, session.output_flags);
     // The lock flags stay as the editor set them; the lights go back to what they showed.
     if (session.lights_to_restore >= 0)
         ioctl(session.console_fd, KDSETLED, static_cast<unsigned long>(session.lights_to_restore));

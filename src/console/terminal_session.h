@@ -5,7 +5,7 @@
 //
 // The rule of this file: everything in it may run inside a signal handler, or be cut
 // short by one. So it allocates no memory, takes no lock, and calls only functions that
-// POSIX lists as async-signal-safe (write, read, poll, tcgetattr, tcsetattr, sigaction,
+// POSIX lists as async-signal-safe (write, read, poll, fcntl, tcgetattr, tcsetattr, tcflow,
 // sigprocmask, raise and their like) and ioctl, a bare system call. Two calls are outside
 // that list, pipe2 and std::set_terminate: both are made once, as the session begins,
 // never from a handler. The session is one static object, filled before any handler
@@ -91,6 +91,12 @@ void add_late_change(ModeChange change);
 // A Linux console whose lights did not follow its lock flags: they get back what they
 // showed on every way out, and follow the flags again after a stop.
 void keep_console_lights(int console_fd, int lights);
+
+// A Linux console's output, which its Scroll Lock holds (the kernel stops it, as Ctrl+S
+// would): from now on the editor's writes there never wait, and a write that finds the
+// output held starts it again, so the editor never hangs in a write. The output's own
+// blocking mode is given back on every way out.
+void restart_held_output();
 
 // Gives the terminal back as it was found: the leave sequence, the lights, the modes
 // (dropping the keys typed for the editor). A second call does nothing.

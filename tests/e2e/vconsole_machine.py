@@ -350,6 +350,12 @@ class Machine:
         flags, lights, shifts = (int(part) for part in reply.split()[1:])
         return flags & 7, lights, shifts
 
+    def console_status_flags(self):
+        """The file status flags of the console as the editor's session opened it."""
+        reply = self.ask("modes")
+        assert reply.startswith("OK "), reply
+        return int(reply.split()[1], 8)
+
     def set_locks(self, flags):
         assert self.ask(f"setlocks {flags}") == "OK"
 

@@ -15,6 +15,8 @@
 //                      column, cursor row, then a character and a colour byte per cell)
 //   find MS HEX        OK CLOCK HEX once the screen shows the text, or TIMEOUT CLOCK HEX
 //   lose MS HEX        the same once the screen no longer shows it
+//   modes              OK FLAGS: the file status flags (octal) of the console's opening
+//                      that the session leader shares with the editor, as the shell would
 //   locks              OK FLAGS LIGHTS SHIFTS: the lock flags, the lights, the keys held
 //   setlocks N         set the lock flags (the lights follow them)
 //   setlights N        set the lights apart from the flags
@@ -331,6 +333,14 @@ std::string answer(const std::string& line)
         return await_screen(std::atol(first.c_str()), *text, word == "find");
     }
     if (word == "locks") return locks();
+    if (word == "modes") {
+        if (session_leader < 0) return "NONE";
+        const auto info = read_file("/proc/" + std::to_string(session_leader) + "/fdinfo/0");
+        const std::size_t at = info ? info->find("flags:") : std::string::npos;
+        if (at == std::string::npos) return "FAILED";
+        const std::size_t start = info->find_first_not_of(" \t", at + 6);
+        return "OK " + info->substr(start, info->find('\n', start) - start);
+    }
     if (word == "setlocks" || word == "setlights") {
         const Console console;
         const bool flags = word == "setlocks";

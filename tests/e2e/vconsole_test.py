@@ -9,6 +9,7 @@ kernel's own keymap is in force (no keymap is loaded). Where the machine cannot 
 which the test suite counts as skipped.
 """
 
+import os
 import sys
 import time
 import unittest
@@ -126,6 +127,33 @@ class StopTest(ConsoleTest):
         # A folder in the place of the puzzle file: it cannot be opened at start-up.
         self.start({"TORNAVEX.DAT/folder": b""})
         self.assert_left_as_it_stands("Path/File access error")
+
+
+class ScrollLockTest(ConsoleTest):
+    def test_scroll_lock_holds_the_editor_no_longer_than_its_next_drawing(self):
+        self.start_at_main_menu()
+        # The kernel holds the console's output: the Scroll Lock light shows the hold.
+        MACHINE.press("scroll_lock")
+        self.assert_locks(SCROLL, "Scroll Lock pressed at the menu")
+        # The editor's next drawing finds the hold and lets the output go on.
+        MACHINE.press("1")
+        MACHINE.find("What is the puzzle CATEGORY?", timeout=5)
+        self.assert_locks(0, "once the editor drew again")
+        MACHINE.press("scroll_lock")
+        self.assert_locks(SCROLL, "Scroll Lock pressed at the prompt")
+        MACHINE.type_text("birds")
+        MACHINE.find("What is the puzzle CATEGORY? birds", timeout=5)
+        # Quit too, whose last bytes would otherwise wait for ever.
+        MACHINE.press("esc", "ret")
+        MACHINE.find(MENU_PROMPT)
+        MACHINE.press("scroll_lock")
+        self.assert_locks(SCROLL, "Scroll Lock pressed at the menu again")
+        MACHINE.press("4")
+        self.assertEqual(MACHINE.wait_editor(), "exit 0")
+        self.assertEqual(MACHINE.screen().rows(), [""] * 25)
+        self.assert_locks(0, "after Quit")
+        # The shell gets its console back blocking, as it was.
+        self.assertEqual(MACHINE.console_status_flags() & os.O_NONBLOCK, 0)
 
 
 class ViewerTest(ConsoleTest):
