@@ -40,3 +40,26 @@ TEST(ConsoleLocks, TheConsoleLocksGiveTheLockStateBits)
         EXPECT_EQ(lock_state_of_console(c.flags), c.lock_state);
     }
 }
+
+TEST(ConsoleLocks, AKeyHeldSinceTheLastLookIsAPress)
+{
+    struct Case {
+        const char* name;
+        std::uint8_t before, now;
+        bool pressed;
+    };
+    const Case cases[] = {
+        {"nothing held", 0x00, 0x00, false},
+        {"left Shift pressed", 0x00, 0x11, true},
+        {"Ctrl pressed", 0x00, 0x44, true},
+        {"Alt pressed", 0x00, 0x08, true},
+        {"Shift still held", 0x11, 0x11, false},
+        {"Shift let go", 0x11, 0x00, false},
+        {"Ctrl pressed while Shift is held", 0x11, 0x55, true},
+        {"one Shift let go, the other pressed", 0x11, 0x21, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(held_key_pressed(c.before, c.now), c.pressed);
+    }
+}

@@ -43,3 +43,29 @@ TEST(KeyWaitTimeout, SleepsUntilTheEarlierMomentRoundedUp)
         EXPECT_EQ(key_wait_timeout(now, at(c.wait_ends), at(c.flush_at)), c.timeout);
     }
 }
+
+TEST(KeyWaitTimeout, ALookAtTheKeysHeldComesBetweenTheOtherMoments)
+{
+    using Left = std::optional<std::chrono::milliseconds>;
+    struct Case {
+        const char* what;
+        Left wait_ends, flush_at, look_at;
+        int timeout;
+    };
+    const Case cases[] = {
+        {"a pause with 2 s left looks in 10 ms", 2000ms, std::nullopt, 10ms, 10},
+        {"a pause that ends first", 4ms, std::nullopt, 10ms, 4},
+        {"a flush before the look", 2000ms, 3ms, 10ms, 3},
+        {"a look that is due", 2000ms, std::nullopt, -2ms, 0},
+        {"no look: the pause's end", 2000ms, std::nullopt, std::nullopt, 2000},
+    };
+    const KeyWaitClock::time_point now{1000h};
+    const auto at = [&](Left left) -> std::optional<KeyWaitClock::time_point> {
+        if (!left) return std::nullopt;
+        return now + *left;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(key_wait_timeout(now, at(c.wait_ends), at(c.flush_at), at(c.look_at)), c.timeout);
+    }
+}

@@ -36,3 +36,11 @@ constexpr std::uint8_t lock_state_of_console(std::uint8_t flags)
                                      ((flags & console_num_lock) ? state_num_lock : 0) |
                                      ((flags & console_caps_lock) ? state_caps_lock : 0));
 }
+
+// The keys held, as the console's TIOCLINUX shift-state request gives them: Shift, AltGr,
+// Ctrl and Alt, then the left and right Shift and Ctrl apart. A bit that comes on between
+// two looks is a press.
+constexpr bool held_key_pressed(std::uint8_t held_before, std::uint8_t held_now)
+{
+    return (held_now & ~held_before) != 0;
+}

@@ -1,6 +1,7 @@
 #include "console/linux_console.h"
 
 #include <linux/kd.h>
+#include <linux/tiocl.h>
 #include <sys/ioctl.h>
 
 #include "console/console_locks.h"
@@ -33,6 +34,14 @@ std::optional<std::uint8_t> ConsoleKeyboard::lights_set_apart() const
     const auto locks = lock_state();
     if (!shown || !locks || *shown == console_lock_flags(*locks, 0)) return std::nullopt;
     return shown;
+}
+
+std::optional<std::uint8_t> ConsoleKeyboard::held_keys() const
+{
+    // The request's subcode goes in the byte that the answer comes back in.
+    char state = TIOCL_GETSHIFTSTATE;
+    if (ioctl(fd_, TIOCLINUX, &state) != 0) return std::nullopt;
+    return static_cast<std::uint8_t>(state);
 }
 
 void ConsoleKeyboard::set_lock_state(std::uint8_t lock_state) const

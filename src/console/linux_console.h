@@ -20,6 +20,9 @@ public:
     // to be given back once the editor has made them follow the locks. None while they
     // follow the locks, or where the console does not tell.
     std::optional<std::uint8_t> lights_set_apart() const;
+    // The keys held (Shift, Ctrl, Alt), in the bits of the console's shift state. The
+    // console tells only its controlling terminal's processes, like the editor.
+    std::optional<std::uint8_t> held_keys() const;
     // Sets the locks to those of the lock-state byte and makes the lights follow them.
     // Changes nothing where the console refuses: the editor must have it as its
     // controlling terminal.

@@ -10,6 +10,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include "console/console_locks.h"
 #include "console/key_wait.h"
 #include "console/terminal_session.h"
 
@@ -172,6 +173,11 @@ std::optional<KeyPress> PosixTerminal::next_press(Wait wait)
 {
     using Clock = KeyWaitClock;
     const auto start = Clock::now();
+    // A bounded wait is a pause (or a stop's settling). On the Linux console the keys held
+    // are looked at meanwhile: Shift, Ctrl or Alt pressed alone sends no byte, yet ends a
+    // pause. An unbounded wait never looks, so an idle screen costs no processor time.
+    std::optional<std::uint8_t> held;
+    if (wait && wait->count() > 0 && console_keyboard_) held = console_keyboard_->held_keys();
     for (;;) {
         take_signals();
         if (auto press = decoder_.take()) return press;
@@ -179,9 +185,11 @@ std::optional<KeyPress> PosixTerminal::next_press(Wait wait)
         const auto quiet = decoder_.quiet_timeout();
         std::optional<Clock::time_point> wait_ends;
         std::optional<Clock::time_point> flush_at;
+        std::optional<Clock::time_point> look_at;
         if (wait) wait_ends = start + *wait;
         if (quiet) flush_at = last_input_ + *quiet;
-        const int timeout = key_wait_timeout(Clock::now(), wait_ends, flush_at);
+        if (held) look_at = Clock::now() + held_keys_look_interval;
+        const int timeout = key_wait_timeout(Clock::now(), wait_ends, flush_at, look_at);
 
         std::array<pollfd, 2> watched{{{terminal_input, POLLIN, 0}, {wake_fd(), POLLIN, 0}}};
         const int ready = poll(watched.data(), wake_fd() >= 0 ? 2 : 1, timeout);
@@ -190,6 +198,11 @@ std::optional<KeyPress> PosixTerminal::next_press(Wait wait)
             end_without_terminal();
         }
         if (watched[1].revents & POLLIN) drain_wakes();
+        if (held) {
+            const auto held_now = console_keyboard_->held_keys();
+            if (held_now && held_key_pressed(*held, *held_now)) return KeyPress{.kind = KeyPress::Kind::NoText};
+            held = held_now;
+        }
         const bool hung_up = (watched[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
         if (watched[0].revents & POLLIN) {
             read_input(hung_up);

@@ -129,6 +129,27 @@ class StopTest(ConsoleTest):
         self.assert_left_as_it_stands("Path/File access error")
 
 
+class PauseTest(ConsoleTest):
+    def test_shift_ctrl_or_alt_alone_ends_a_pause_of_clear_top_ten(self):
+        self.start_at_main_menu()
+        for key in ("shift", "ctrl", "alt"):
+            with self.subTest(key=key):
+                MACHINE.press("3")
+                creating = MACHINE.find("Creating New CHAMP.DAT...")
+                # The first pause runs its full 36 ticks, 1.98 s.
+                created = MACHINE.find("New CHAMP.DAT Created.")
+                self.assertGreaterEqual(created.clock - creating.clock, 1900)
+                # The key alone, tapped, ends the second at once.
+                MACHINE.key_event(key, True)
+                time.sleep(0.08)
+                MACHINE.key_event(key, False)
+                menu = MACHINE.find(MENU_PROMPT)
+                self.assertLess(menu.clock - created.clock, 1200)
+                # It gave no key: the menu waits.
+                time.sleep(0.3)
+                self.assertIn(MENU_PROMPT, MACHINE.screen().row(24))
+
+
 class ScrollLockTest(ConsoleTest):
     def test_scroll_lock_holds_the_editor_no_longer_than_its_next_drawing(self):
         self.start_at_main_menu()
