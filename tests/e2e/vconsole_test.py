@@ -129,6 +129,24 @@ class StopTest(ConsoleTest):
         self.assert_left_as_it_stands("Path/File access error")
 
 
+class LineEditorTest(ConsoleTest):
+    def test_keys_the_console_sends_without_their_modifiers(self):
+        self.start_at_main_menu()
+        MACHINE.press("1")
+        MACHINE.find("What is the puzzle CATEGORY?")
+        # Ctrl+Left arrives as Left: one place back, not to the start of the word, and
+        # the x typed there overwrites the d.
+        MACHINE.type_text("ab cd")
+        MACHINE.press("ctrl-left", "x")
+        MACHINE.find("CATEGORY? ab cx")
+        # Pause and Ctrl+Pause send the same bytes with the kernel's keymap, passed over;
+        # Ctrl+B is the word move.
+        MACHINE.press("pause", "ctrl-pause", "ctrl-b", "y")
+        MACHINE.find("CATEGORY? ab yx")
+        MACHINE.press("ret")
+        MACHINE.find("Type in the puzzle:")
+
+
 class PauseTest(ConsoleTest):
     def test_shift_ctrl_or_alt_alone_ends_a_pause_of_clear_top_ten(self):
         self.start_at_main_menu()
@@ -204,6 +222,8 @@ class ViewerTest(ConsoleTest):
         # Num Lock off: the keypad's keys are the cursor keys of their own pad.
         self.walk([("kp_2", 11), ("kp_8", 10), ("kp_3", 30), ("kp_9", 10), ("kp_1", 31), ("kp_7", 1),
                    ("down", 2), ("up", 1), ("pgdn", 21), ("pgup", 1), ("end", 31), ("home", 1)])
+        # The console sends no modifier with a cursor key: Shift+Down arrives as Down.
+        self.walk([("shift-down", 2), ("up", 1)])
         # Num Lock on (Shift+Num Lock switches it in the kernel's keymap): the keypad's 8
         # and 2 still move one place; its 9, 3, 7 and 1 type digits, which the viewer
         # passes over, so the list stays until the next move.
