@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "data/text.h"
 #include "data/cp437.h"
 #include "fake_terminal.h"
 

@@ -31,7 +31,7 @@ void start_up(EditorState& state, Console& con)
     set_width(con, 80);
     set_colors(con, 7, 1);
     clear_screen(con);
-    PuzzleFile file = open_puzzle_file(con);
+    PuzzleFile file = open_puzzle_file(con.fatal_stop());
     state.puzzle_count = count_records(file);
     close_puzzle_file(file);
 }
