@@ -36,11 +36,8 @@ void refuse_full_file(Console& con)
 // The lowest number of a record whose puzzle field is `puzzle`, byte for byte; 0 for none.
 std::int16_t find_duplicate(PuzzleFile& file, std::int16_t count, const std::string& puzzle)
 {
-    // An int counter, since a 16-bit one could not pass a count of 32767.
-    for (int n = 1; n <= count; ++n) {
-        const auto number = static_cast<std::int16_t>(n);
-        if (read_record(file, number).puzzle == puzzle) return number;
-    }
+    for (const std::int16_t n : record_numbers(count))
+        if (read_record(file, n).puzzle == puzzle) return n;
     return 0;
 }
 
