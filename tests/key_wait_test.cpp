@@ -10,9 +10,23 @@
 
 using namespace std::chrono_literals;
 
+namespace {
+
+using Left = std::optional<std::chrono::microseconds>;
+
+const KeyWaitClock::time_point now{1000h};
+
+// The moment `left` from now, or none.
+std::optional<KeyWaitClock::time_point> at(Left left)
+{
+    if (!left) return std::nullopt;
+    return now + *left;
+}
+
+}  // namespace
+
 TEST(KeyWaitTimeout, SleepsUntilTheEarlierMomentRoundedUp)
 {
-    using Left = std::optional<std::chrono::microseconds>;
     struct Case {
         const char* what;
         Left wait_ends, flush_at;
@@ -33,11 +47,6 @@ TEST(KeyWaitTimeout, SleepsUntilTheEarlierMomentRoundedUp)
         {"a wait of 40 days sleeps a day at a time", 40 * 24h, std::nullopt, 86'400'000},
         {"a long wait beside a flush", 40 * 24h, 3ms, 3},
     };
-    const KeyWaitClock::time_point now{1000h};
-    const auto at = [&](Left left) -> std::optional<KeyWaitClock::time_point> {
-        if (!left) return std::nullopt;
-        return now + *left;
-    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(key_wait_timeout(now, at(c.wait_ends), at(c.flush_at)), c.timeout);
@@ -46,7 +55,6 @@ TEST(KeyWaitTimeout, SleepsUntilTheEarlierMomentRoundedUp)
 
 TEST(KeyWaitTimeout, ALookAtTheKeysHeldComesBetweenTheOtherMoments)
 {
-    using Left = std::optional<std::chrono::milliseconds>;
     struct Case {
         const char* what;
         Left wait_ends, flush_at, look_at;
@@ -58,11 +66,6 @@ TEST(KeyWaitTimeout, ALookAtTheKeysHeldComesBetweenTheOtherMoments)
         {"a flush before the look", 2000ms, 3ms, 10ms, 3},
         {"a look that is due", 2000ms, std::nullopt, -2ms, 0},
         {"no look: the pause's end", 2000ms, std::nullopt, std::nullopt, 2000},
-    };
-    const KeyWaitClock::time_point now{1000h};
-    const auto at = [&](Left left) -> std::optional<KeyWaitClock::time_point> {
-        if (!left) return std::nullopt;
-        return now + *left;
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
