@@ -160,7 +160,7 @@ const std::vector<Case> sequence_cases = {
     {"\x1bOR", {KeyPress{Kind::Key, '*', 55, 0, false}}, KeyDialect::LinuxConsole},
     {"\x1bOS", {KeyPress{Kind::Key, '-', 74, 0, false}}, KeyDialect::LinuxConsole},
     {"\x1bOl", {KeyPress{Kind::Key, '+', 78, 0, false}}, KeyDialect::LinuxConsole},
-    {"\x1bOP", {}, KeyDialect::LinuxConsole},  // its Num Lock key
+    {"\x1bOP", {none(scan_num_lock, 0, false)}, KeyDialect::LinuxConsole},  // its Num Lock key
     {"\x1b[P", {plain(59)}},
     {"\x1b[P", {}, KeyDialect::LinuxConsole},  // its Pause key
     {"\x1b[[B", {plain(60)}, KeyDialect::LinuxConsole},
@@ -326,6 +326,23 @@ TEST(KeyDecode, NumLockOnGivesTheKeypadDigits)
         decoder.feed(c.bytes);
         EXPECT_EQ(take_all(decoder), Presses{c.press});
     }
+}
+
+TEST(KeyDecode, TheLinuxConsolesNumLockKeySwitchesTheLockForTheKeysAfterIt)
+{
+    const KeyPress num_lock_key = none(scan_num_lock, 0, false);
+    KeyDecoder decoder{KeyDialect::LinuxConsole};
+    // Keypad 9 as PgUp, the key, then keypad 9 as its digit, all read together.
+    decoder.feed("\x1bOy\x1bOP\x1bOy");
+    EXPECT_EQ(take_all(decoder), (Presses{{Kind::Key, 0, 73, 0, false}, num_lock_key,
+                                          {Kind::Key, '9', 73, num, false}}));
+    // The key again, with Num Lock on: the press carries the lock as it was.
+    decoder.feed("\x1bOP\x1bOy");
+    EXPECT_EQ(take_all(decoder), (Presses{none(scan_num_lock, num, false), {Kind::Key, 0, 73, 0, false}}));
+    // The console's lock, read again, is what counts from then on.
+    decoder.set_num_lock(true);
+    decoder.feed("\x1bOy");
+    EXPECT_EQ(take_all(decoder), (Presses{{Kind::Key, '9', 73, num, false}}));
 }
 
 TEST(KeyDecode, TermNamesTheDialect)

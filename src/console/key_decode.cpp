@@ -1054,8 +1054,14 @@ void KeyDecoder::ss3_final(std::uint8_t final_byte)
     switch (final_byte) {
     case 'E': emit(no_text(scan_keypad_5, static_cast<std::uint8_t>(locks | modifier_flags(mods)), false)); return;
     case 'P':
-        // The Linux console's Num Lock key: a lock, not a key with a text.
-        if (!linux_console) emit(function_key(1, mods, locks));
+        if (!linux_console) {
+            emit(function_key(1, mods, locks));
+            return;
+        }
+        // The Linux console's Num Lock key, which with the application keypad on switches
+        // no lock: a press without key text, and the lock switched for the keys after it.
+        emit(no_text(scan_num_lock, static_cast<std::uint8_t>(locks | modifier_flags(mods)), false));
+        num_lock_ = !num_lock_;
         return;
     case 'Q': emit(linux_console ? keypad_symbol('/', locks) : function_key(2, mods, locks)); return;
     case 'R': emit(linux_console ? keypad_symbol('*', locks) : function_key(3, mods, locks)); return;

@@ -82,6 +82,10 @@ inline constexpr std::chrono::milliseconds escape_timeout{40};
 // How long a paste may pause before it counts as ended without its end marker, so that
 // a lost marker cannot leave every later key read as pasted text.
 inline constexpr std::chrono::milliseconds paste_timeout{1000};
+// The Num Lock key's scan code. On the Linux console the decoder reports the key, which
+// the console then leaves to the editor to switch (see KeyDecoder::set_num_lock).
+inline constexpr std::uint8_t scan_num_lock = 0x45;
+
 // Parameter and intermediate bytes kept for one sequence; no key's sequence comes near.
 inline constexpr std::size_t max_sequence_length = 32;
 
@@ -91,7 +95,10 @@ public:
 
     // With Num Lock known to be on, the keypad in application mode gives digits and every
     // press carries state_num_lock. Under the kitty protocol and win32-input-mode every
-    // event brings the lock states itself, and these are overridden.
+    // event brings the lock states itself, and these are overridden. On the Linux console
+    // the Num Lock key arrives as a press of scan_num_lock without key text and switches
+    // the decoder's Num Lock for the keys after it; the console's own lock is the
+    // backend's to switch.
     void set_num_lock(bool on) { num_lock_ = on; }
     // With Caps Lock known to be on every press carries state_caps_lock; the terminal
     // itself gives the letters in upper case.

@@ -137,6 +137,16 @@ void PosixTerminal::take_console_locks()
     decoder_.set_caps_lock((*locks & state_caps_lock) != 0);
 }
 
+void PosixTerminal::follow_num_lock_key(const KeyPress& press)
+{
+    if (!console_keyboard_ || press.kind != KeyPress::Kind::NoText || press.scan_code != scan_num_lock) return;
+    // The console leaves its Num Lock as it was, while the application keypad is on; the
+    // editor switches it, and its light, as the key asks. The decoder has switched its own
+    // already, for the keys that came with this one.
+    const auto locks = console_keyboard_->lock_state();
+    if (locks) console_keyboard_->set_lock_state(*locks ^ state_num_lock);
+}
+
 void PosixTerminal::show(const Cells& cells, Position cursor)
 {
     cells_ = cells;
@@ -180,7 +190,10 @@ std::optional<KeyPress> PosixTerminal::next_press(Wait wait)
     if (wait && wait->count() > 0 && console_keyboard_) held = console_keyboard_->held_keys();
     for (;;) {
         take_signals();
-        if (auto press = decoder_.take()) return press;
+        if (auto press = decoder_.take()) {
+            follow_num_lock_key(*press);
+            return press;
+        }
 
         const auto quiet = decoder_.quiet_timeout();
         std::optional<Clock::time_point> wait_ends;

@@ -57,6 +57,8 @@ private:
     void settle_protocols();
     // Tells the decoder the console keyboard's lock states.
     void take_console_locks();
+    // Switches the Linux console's Num Lock for a press of its Num Lock key.
+    void follow_num_lock_key(const KeyPress& press);
     void measure_window();
     void redraw();
     void read_input(bool hung_up);

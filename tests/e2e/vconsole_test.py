@@ -196,12 +196,15 @@ class ScrollLockTest(ConsoleTest):
 
 
 class ViewerTest(ConsoleTest):
-    def to_list_from(self, start):
+    def to_viewer_prompt(self):
         self.start_at_main_menu({"TORNAVEX.DAT": puzzles(50)})
         MACHINE.press("2")
         MACHINE.find("TORNAVEX EDIT Menu")
         MACHINE.press("3")
         MACHINE.find("Enter Puzzle # to start view: ?")
+
+    def to_list_from(self, start):
+        self.to_viewer_prompt()
         MACHINE.type_text(f"{start}\n")
         screen = self.wait_for_list_from(start)
         self.assertEqual(screen.rows()[:24], [list_line(n) for n in range(start, start + 20)] + [
@@ -233,6 +236,26 @@ class ViewerTest(ConsoleTest):
         self.walk([("kp_2", 2), ("kp_8", 1), ("pgdn", 21), ("end", 31), ("home", 1)])
         MACHINE.press("esc")
         MACHINE.find("TORNAVEX EDIT Menu")
+
+    def test_num_lock_key_switches_the_lock_its_light_and_the_keypad(self):
+        self.to_viewer_prompt()
+        # With the application keypad on, the console sends ESC O P for the key.
+        MACHINE.press("num_lock")
+        self.assert_locks(NUM, "after Num Lock")
+        # The keypad types digits now; its 9 is passed over in the list, its 2 is Down.
+        MACHINE.press("kp_1", "kp_0", "ret")
+        self.wait_for_list_from(10)
+        MACHINE.press("kp_9", "kp_2")
+        self.wait_for_list_from(11)
+        # Off again: the keypad's 3 is PgDn.
+        MACHINE.press("num_lock")
+        self.assert_locks(0, "after Num Lock again")
+        MACHINE.press("kp_3")
+        self.wait_for_list_from(31)
+        # The lock and a key right after it, read together, the key by the new state.
+        MACHINE.press("num_lock", "kp_7", "kp_8")
+        self.wait_for_list_from(30)
+        self.assert_locks(NUM, "after Num Lock and two keys")
 
 
 def main():
