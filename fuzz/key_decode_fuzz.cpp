@@ -2,7 +2,8 @@
 // with quiet spells after some of them: every press must be one the console can file
 // (a key with a key text, or none of the two kinds without one) and one a PC keyboard
 // could make (only the state bits of Shift, Ctrl, Alt and the locks, Num Lock exactly
-// when it is on where the decoder is told, no lock bits on a cursor key, the extended mark only on keys without a
+// when it is on where the decoder is told, as the Linux console's Num Lock key has
+// switched it since, no lock bits on a cursor key, the extended mark only on keys without a
 // character or on the keypad's Enter and "/"); no byte gives more than one press; quiet input always brings the
 // decoder back to waiting for the next byte; and the same bytes must give the same
 // presses however they were cut.
@@ -20,7 +21,6 @@ namespace {
 constexpr std::uint8_t known_state_bits =
     state_right_shift | state_left_shift | state_ctrl | state_alt | state_num_lock | state_caps_lock;
 
-bool num_lock_on = false;
 bool locks_from_events = false;
 
 // The scan codes of the keys of either pad that move a cursor, alone or with Ctrl.
@@ -35,7 +35,8 @@ bool is_cursor_scan_code(std::uint8_t scan_code)
     }
 }
 
-void check(const KeyPress& press)
+// `num_lock_on`: the Num Lock the decoder was told, switched by each Num Lock key since.
+void check(const KeyPress& press, bool num_lock_on)
 {
     if ((press.shift_flags & ~known_state_bits) != 0) std::abort();
     const bool num_lock_bit = (press.shift_flags & state_num_lock) != 0;
@@ -67,11 +68,12 @@ void check(const KeyPress& press)
     }
 }
 
-std::vector<KeyPress> take_all(KeyDecoder& decoder)
+std::vector<KeyPress> take_all(KeyDecoder& decoder, bool& num_lock_on)
 {
     std::vector<KeyPress> presses;
     while (const auto press = decoder.take()) {
-        check(*press);
+        check(*press, num_lock_on);
+        if (press->kind == KeyPress::Kind::NoText && press->scan_code == scan_num_lock) num_lock_on = !num_lock_on;
         presses.push_back(*press);
     }
     return presses;
@@ -89,7 +91,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const KeyProtocol protocol = (data[0] & 12) == 4   ? KeyProtocol::Kitty
                                  : (data[0] & 12) == 8 ? KeyProtocol::Win32
                                                        : KeyProtocol::Legacy;
-    num_lock_on = num_lock;
     // Under the kitty protocol and win32-input-mode each event tells the locks itself.
     locks_from_events = protocol != KeyProtocol::Legacy;
     const std::uint8_t cut_seed = data[1];
@@ -98,6 +99,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     KeyDecoder whole{dialect};
     KeyDecoder pieces{dialect};
     KeyDecoder with_pauses{dialect};
+    bool whole_num_lock = num_lock;
+    bool pieces_num_lock = num_lock;
+    bool with_pauses_num_lock = num_lock;
     for (KeyDecoder* decoder : {&whole, &pieces, &with_pauses}) {
         decoder->set_num_lock(num_lock);
         decoder->set_protocol(protocol);
@@ -113,7 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         pieces.feed(read);
         with_pauses.feed(read);
         if ((state >> 8) % 3 == 0 && with_pauses.quiet_timeout()) with_pauses.flush();
-        take_all(with_pauses);
+        take_all(with_pauses, with_pauses_num_lock);
         at += read.size();
     }
     // Quiet input ends a lone ESC at the first quiet spell and a paste at the next at the
@@ -122,9 +126,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (int spell = 0; spell < 2 && decoder->quiet_timeout(); ++spell) decoder->flush();
         if (decoder->quiet_timeout()) std::abort();
     }
-    take_all(with_pauses);
-    const std::vector<KeyPress> from_whole = take_all(whole);
+    take_all(with_pauses, with_pauses_num_lock);
+    const std::vector<KeyPress> from_whole = take_all(whole, whole_num_lock);
     if (from_whole.size() > bytes.size()) std::abort();
-    if (from_whole != take_all(pieces)) std::abort();
+    if (from_whole != take_all(pieces, pieces_num_lock)) std::abort();
     return 0;
 }

@@ -339,6 +339,9 @@ TEST(KeyDecode, TheLinuxConsolesNumLockKeySwitchesTheLockForTheKeysAfterIt)
     // The key again, with Num Lock on: the press carries the lock as it was.
     decoder.feed("\x1bOP\x1bOy");
     EXPECT_EQ(take_all(decoder), (Presses{none(scan_num_lock, num, false), {Kind::Key, 0, 73, 0, false}}));
+    // Pasted, the same bytes are no key and switch nothing.
+    decoder.feed("\x1b[200~\x1bOP\x1b[201~\x1bOy");
+    EXPECT_EQ(take_all(decoder), (Presses{{Kind::Key, 0, 73, 0, false}}));
     // The console's lock, read again, is what counts from then on.
     decoder.set_num_lock(true);
     decoder.feed("\x1bOy");

@@ -1060,6 +1060,8 @@ void KeyDecoder::ss3_final(std::uint8_t final_byte)
         }
         // The Linux console's Num Lock key, which with the application keypad on switches
         // no lock: a press without key text, and the lock switched for the keys after it.
+        // Its bytes inside a paste are no key and switch nothing.
+        if (pasting_) return;
         emit(no_text(scan_num_lock, static_cast<std::uint8_t>(locks | modifier_flags(mods)), false));
         num_lock_ = !num_lock_;
         return;
