@@ -246,6 +246,10 @@ inline constexpr PcKey rows[] = {
 }  // namespace pc_key_table
 inline constexpr const auto& pc_keys = pc_key_table::rows;
 
+// A key of the separate cursor pad (and of the keypad without Num Lock): its key text is
+// 0 and its own scan code.
+constexpr bool on_cursor_pad(const PcKey& key) { return key.extended && key.plain.kind == PcCode::Kind::Extended; }
+
 // The row of the key with this name; a name without a row does not compile.
 consteval const PcKey& pc_key(std::string_view name)
 {
