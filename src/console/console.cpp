@@ -5,7 +5,7 @@
 #include <chrono>
 #include <cstdlib>
 
-#include "console/cp437.h"
+#include "data/cp437.h"
 
 namespace {
 
