@@ -146,7 +146,7 @@ namespace pc_key_table {
 using namespace pc_code;
 using namespace pc_scan;
 inline constexpr PcKey rows[] = {
-    // name             scan           ext    alone            Shift            Ctrl           Alt
+    // name           scan           ext    alone            Shift            Ctrl           Alt
     {"Esc",           esc,           false, typed(27),       typed(27),       typed(27),     no_text},
     {"1",             digit_1,       false, typed('1'),      typed('!'),      no_text,       extended(120)},
     {"2",             digit_2,       false, typed('2'),      typed('@'),      extended(3),   extended(121)},
