@@ -135,7 +135,8 @@ Presses kitty_presses(const Parameters& parameters, std::uint8_t locks)
     if (code == kitty_pause_code) return one(key_press(pc_key("Pause"), mods, locks));
     if (code == print_screen) return one(key_press(pc_key("Print Screen"), mods, locks));
     if (code == keypad_begin) return one(keypad_cursor_press(pc_key("Keypad 5"), mods, locks));
-    if (code >= keypad_0 && code < keypad_0 + 10) return one(keypad_press(keypad_digit_key(code - keypad_0), mods, locks, text));
+    if (code >= keypad_0 && code < keypad_0 + 10)
+        return one(keypad_press(keypad_digit_key(code - keypad_0), mods, locks, text));
     for (const KittyKey& key : keypad_keys)
         if (key.code == code) return one(keypad_press(*key.key, mods, locks, text));
     for (const KittyModifierKey& key : modifier_keys) {

@@ -89,11 +89,12 @@ std::optional<KeyPress> numbered_key(int code, Modifiers mods, std::uint8_t lock
     // Shift+F3 to Shift+F10 of the Linux console and rxvt-unicode (their Shift+F1 and
     // Shift+F2 are the bytes of F11 and F12).
     constexpr int shifted_function_codes[] = {25, 26, 28, 29, 31, 32, 33, 34};
-    for (int i = 0; i < 8; ++i) {
-        if (code == shifted_function_codes[i]) {
+    for (int number = 3; const int shifted_code : shifted_function_codes) {
+        if (code == shifted_code) {
             mods.shift = true;
-            return key_press(function_key(i + 3), mods, locks);
+            return key_press(function_key(number), mods, locks);
         }
+        ++number;
     }
     return std::nullopt;
 }

@@ -102,7 +102,10 @@ KeyPress modifier_alone(const PcKey& key, std::uint8_t own, std::uint8_t flags)
     return KeyPress{Kind::NoText, 0, key.scan, bits, key.extended};
 }
 
-KeyPress typed_press(std::uint8_t character, std::uint8_t flags) { return KeyPress{Kind::Key, character, 0, flags, false}; }
+KeyPress typed_press(std::uint8_t character, std::uint8_t flags)
+{
+    return KeyPress{Kind::Key, character, 0, flags, false};
+}
 
 std::optional<KeyPress> text_press(char32_t code_point, std::uint8_t flags)
 {

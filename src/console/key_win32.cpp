@@ -78,7 +78,8 @@ std::optional<KeyPress> key_down(int virtual_key, int character, int state, std:
     case 0x91: return modifier_alone(pc_key("Scroll Lock"), 0, flags);
     default: break;
     }
-    if (virtual_key >= 0x60 && virtual_key <= 0x69) return keypad_press(keypad_digit_key(virtual_key - 0x60), mods, locks, text);
+    if (virtual_key >= 0x60 && virtual_key <= 0x69)
+        return keypad_press(keypad_digit_key(virtual_key - 0x60), mods, locks, text);
     if (virtual_key >= 0x70 && virtual_key <= 0x7B) return key_press(function_key(virtual_key - 0x70 + 1), mods, locks);
     if (alt_gr && text) return text;
     const bool letter = virtual_key >= 'A' && virtual_key <= 'Z';
