@@ -4,9 +4,9 @@
 // modifiers, which pad and which locks a token means; these functions give the press.
 //
 // Invariants: every press made here is one a PC keyboard could make; a cursor key's press
-// carries no lock bits; a press carries a scan code with a character only for a key of the
-// keypad, and none at all for a key of the main keyboard that types a character, since
-// terminals tell such keys only by their character.
+// carries no lock bits; a press with a character carries a scan code only from the keypad;
+// a press without key text of a main-keyboard key that types a character carries none,
+// since terminals tell such keys only by their character.
 
 #include <cstdint>
 #include <optional>
