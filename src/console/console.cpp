@@ -5,7 +5,7 @@
 #include <chrono>
 #include <cstdlib>
 
-#include "console/cp437.h"
+#include "data/cp437.h"
 
 namespace {
 
@@ -109,12 +109,12 @@ std::optional<int> captured_number(const Console& con, const KeyPress& press)
     // The numeric keypad's arrows: the scan code alone, whatever the shift state, but
     // never a code the keyboard marked extended (the cursor pad's arrows).
     if (!press.extended) {
-        if (press.scan_code == 72 && con.captured[11]) return 11;
-        if (press.scan_code == 80 && con.captured[14]) return 14;
+        if (press.scan_code == pc_scan::up && con.captured[11]) return 11;
+        if (press.scan_code == pc_scan::down && con.captured[14]) return 14;
     }
     constexpr std::uint8_t compared_state = state_right_shift | state_left_shift | state_ctrl |
                                             state_alt | state_num_lock | state_caps_lock;
-    const auto state = static_cast<std::uint8_t>((press.extended ? 0x80 : 0) |
+    const auto state = static_cast<std::uint8_t>((press.extended ? extended_mark : 0) |
                                                  (press.shift_flags & compared_state));
     for (int number = first_user_key; number <= last_key_number; ++number) {
         const auto& code = con.user_keys[number];
