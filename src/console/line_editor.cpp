@@ -3,42 +3,26 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "console/pc_keys.h"
+
 namespace {
 
-// The key texts of Ctrl with a letter are 1 to 26.
-constexpr char ctrl(char letter) { return static_cast<char>(letter - 'A' + 1); }
-
-// Scan codes of the keys without a character that the line editor knows.
-constexpr std::uint8_t scan_f1 = 59;
-constexpr std::uint8_t scan_f10 = 68;
-constexpr std::uint8_t scan_home = 71;
-constexpr std::uint8_t scan_left = 75;
-constexpr std::uint8_t scan_right = 77;
-constexpr std::uint8_t scan_end = 79;
-constexpr std::uint8_t scan_ins = 82;
-constexpr std::uint8_t scan_del = 83;
-constexpr std::uint8_t scan_ctrl_left = 115;
-constexpr std::uint8_t scan_ctrl_right = 116;
-constexpr std::uint8_t scan_ctrl_end = 117;
-constexpr std::uint8_t scan_f11 = 133;
-constexpr std::uint8_t scan_f12 = 134;
-
-// A key as the line editor tells keys apart: a control character, or a key without a
-// character by its scan code; a range of scan codes stands for a row of keys.
+// A key as the line editor tells keys apart: by the code it gives, a character or the
+// code of a key without one; a row of such keys, like F1 to F10, by its first and last.
 struct EditorKey {
-    std::uint8_t character = 0;
-    std::uint8_t first_scan = 0;
-    std::uint8_t last_scan = 0;
+    PcCode first;
+    PcCode last;
 };
 
-constexpr EditorKey character(char c) { return {static_cast<std::uint8_t>(c), 0, 0}; }
-constexpr EditorKey extended(std::uint8_t scan_code) { return {0, scan_code, scan_code}; }
-constexpr EditorKey extended(std::uint8_t first, std::uint8_t last) { return {0, first, last}; }
+constexpr EditorKey key(PcCode code) { return {code, code}; }
+constexpr EditorKey keys(PcCode first, PcCode last) { return {first, last}; }
 
-bool matches(const EditorKey& key, const KeyPress& press)
+bool matches(const EditorKey& wanted, const KeyPress& press)
 {
-    if (press.character != 0) return press.character == key.character;
-    return key.character == 0 && press.scan_code >= key.first_scan && press.scan_code <= key.last_scan;
+    const bool extended = press.character == 0;
+    const std::uint8_t value = extended ? press.scan_code : press.character;
+    const auto kind = extended ? PcCode::Kind::Extended : PcCode::Kind::Character;
+    return wanted.first.kind == kind && value >= wanted.first.value && value <= wanted.last.value;
 }
 
 enum class Mode { Kept, BackToOverwrite };
@@ -52,32 +36,33 @@ struct KeyRule {
 // Every key the line editor acts on, a row each; a key with a twin has a row of its own
 // that names the same action.
 constexpr KeyRule key_rules[] = {
-    {character('\r'), &LineModel::end_line, Mode::BackToOverwrite},
-    // Some terminals send a line feed for the keypad's Enter.
-    {character('\n'), &LineModel::end_line, Mode::BackToOverwrite},
-    {character('\b'), &LineModel::delete_left, Mode::Kept},
-    {extended(scan_del), &LineModel::delete_here, Mode::Kept},
-    {extended(scan_left), &LineModel::left, Mode::BackToOverwrite},
-    {extended(scan_right), &LineModel::right, Mode::BackToOverwrite},
-    {extended(scan_home), &LineModel::to_first, Mode::BackToOverwrite},
-    {character(ctrl('K')), &LineModel::to_first, Mode::BackToOverwrite},
-    {extended(scan_end), &LineModel::to_end, Mode::BackToOverwrite},
-    {character(ctrl('N')), &LineModel::to_end, Mode::BackToOverwrite},
-    {extended(scan_ctrl_left), &LineModel::word_left, Mode::BackToOverwrite},
-    {character(ctrl('B')), &LineModel::word_left, Mode::BackToOverwrite},
-    {extended(scan_ctrl_right), &LineModel::word_right, Mode::BackToOverwrite},
-    {character(ctrl('F')), &LineModel::word_right, Mode::BackToOverwrite},
-    {extended(scan_ctrl_end), &LineModel::cut_to_end, Mode::BackToOverwrite},
-    {character(ctrl('E')), &LineModel::cut_to_end, Mode::BackToOverwrite},
-    {character('\x1b'), &LineModel::cut_all, Mode::BackToOverwrite},
-    {character(ctrl('U')), &LineModel::cut_all, Mode::BackToOverwrite},
-    {character('\t'), &LineModel::tab, Mode::Kept},
-    {extended(scan_ins), &LineModel::switch_mode, Mode::Kept},
-    {character(ctrl('R')), &LineModel::switch_mode, Mode::Kept},
+    // key                                     action                      mode
+    {key(pc_key("Enter").plain),               &LineModel::end_line,       Mode::BackToOverwrite},
+    // Some terminals send a line feed, Ctrl+Enter, for the keypad's Enter.
+    {key(pc_key("Enter").with_ctrl),           &LineModel::end_line,       Mode::BackToOverwrite},
+    {key(pc_key("Backspace").plain),           &LineModel::delete_left,    Mode::Kept},
+    {key(pc_key("Del").plain),                 &LineModel::delete_here,    Mode::Kept},
+    {key(pc_key("Left").plain),                &LineModel::left,           Mode::BackToOverwrite},
+    {key(pc_key("Right").plain),               &LineModel::right,          Mode::BackToOverwrite},
+    {key(pc_key("Home").plain),                &LineModel::to_first,       Mode::BackToOverwrite},
+    {key(pc_key("K").with_ctrl),               &LineModel::to_first,       Mode::BackToOverwrite},
+    {key(pc_key("End").plain),                 &LineModel::to_end,         Mode::BackToOverwrite},
+    {key(pc_key("N").with_ctrl),               &LineModel::to_end,         Mode::BackToOverwrite},
+    {key(pc_key("Left").with_ctrl),            &LineModel::word_left,      Mode::BackToOverwrite},
+    {key(pc_key("B").with_ctrl),               &LineModel::word_left,      Mode::BackToOverwrite},
+    {key(pc_key("Right").with_ctrl),           &LineModel::word_right,     Mode::BackToOverwrite},
+    {key(pc_key("F").with_ctrl),               &LineModel::word_right,     Mode::BackToOverwrite},
+    {key(pc_key("End").with_ctrl),             &LineModel::cut_to_end,     Mode::BackToOverwrite},
+    {key(pc_key("E").with_ctrl),               &LineModel::cut_to_end,     Mode::BackToOverwrite},
+    {key(pc_key("Esc").plain),                 &LineModel::cut_all,        Mode::BackToOverwrite},
+    {key(pc_key("U").with_ctrl),               &LineModel::cut_all,        Mode::BackToOverwrite},
+    {key(pc_key("Tab").plain),                 &LineModel::tab,            Mode::Kept},
+    {key(pc_key("Ins").plain),                 &LineModel::switch_mode,    Mode::Kept},
+    {key(pc_key("R").with_ctrl),               &LineModel::switch_mode,    Mode::Kept},
     // Ctrl+Break never comes as a key: the prompted input acts on it as break pending.
-    {character(ctrl('C')), &LineModel::break_off, Mode::Kept},
-    {extended(scan_f1, scan_f10), &LineModel::ignore, Mode::Kept},
-    {extended(scan_f11, scan_f12), &LineModel::ignore, Mode::Kept},
+    {key(pc_key("C").with_ctrl),               &LineModel::break_off,      Mode::Kept},
+    {keys(pc_key("F1").plain, pc_key("F10").plain), &LineModel::ignore,    Mode::Kept},
+    {keys(pc_key("F11").plain, pc_key("F12").plain), &LineModel::ignore,   Mode::Kept},
     // Up, Down, PgUp, PgDn, Shift+Tab, Alt with a letter, the other keys without a
     // character and the other control keys are refused: no row names them.
 };
