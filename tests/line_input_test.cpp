@@ -5,25 +5,17 @@
 #include <string>
 
 #include "console/line_input.h"
+#include "console/pc_keys.h"
 #include "fake_terminal.h"
 
 using namespace std::chrono_literals;
 
 namespace {
 
-constexpr std::string_view key_f12{"\0\x86", 2};
-constexpr std::string_view key_alt_a{"\0\x1e", 2};
-constexpr std::string_view key_ctrl_2{"\0\x03", 2};
-constexpr std::string_view key_ctrl_f1{"\0\x5e", 2};
-
-// Puts the row number's letter (A for row 1) in column 1 of every row, so scrolling shows.
-void label_rows(Console& con)
-{
-    for (int r = 1; r <= screen_rows; ++r) {
-        move_cursor(con, r, 1);
-        print_text(con, std::string(1, static_cast<char>('A' + r - 1)), LineEnd::No);
-    }
-}
+constexpr std::string_view key_f12 = key_text_of<pc_key("F12").plain>;
+constexpr std::string_view key_alt_a = key_text_of<pc_key("A").with_alt>;
+constexpr std::string_view key_ctrl_2 = key_text_of<pc_key("2").with_ctrl>;
+constexpr std::string_view key_ctrl_f1 = key_text_of<pc_key("F1").with_ctrl>;
 
 int rows_reading(const Console& con, std::string_view text)
 {
