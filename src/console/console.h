@@ -92,11 +92,20 @@ void print_text(Console& con, std::string_view text, LineEnd end);
 // to the next row: it starts at the cursor and wraps at column 80 like any text.
 void print_unfitted(Console& con, std::string_view text, LineEnd end);
 void print_number(Console& con, std::int16_t number, LineEnd end);
+// Places the cursor at `at` (column 81: a pending wrap) and writes each byte there as its
+// glyph, never as a control, flowing as any text does: from column 80 on to column 1 of
+// the next row, the window scrolling first below its last row. The cursor ends after the
+// last glyph; with no glyphs the call only places it. Gives how many rows the window
+// scrolled, so that a caller holding positions in it can move them up.
+int write_glyphs(Console& con, Position at, std::string_view glyphs);
 void beep(Console& con);
 void set_lock_flags(Console& con, std::uint8_t flags);
 
 // The oldest waiting key text, removed from the queue; empty when none waits. Never waits.
 std::string poll_key(Console& con);
+// The same key as its press, for a reader that tells keys apart by character and scan
+// code rather than by key text.
+std::optional<KeyPress> poll_press(Console& con);
 // The next key text, waiting as long as it takes.
 std::string wait_any_key(Console& con);
 // Waits until the terminal brings one more press and files it: into the key queue, as a
