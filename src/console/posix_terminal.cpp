@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "console/console_locks.h"
+#include "console/terminfo_abilities.h"
 
 namespace {
 
@@ -378,7 +379,8 @@ void ConsoleKeyboard::set_lock_state(std::uint8_t lock_state) const
 }
 
 PosixTerminal::PosixTerminal()
-    : decoder_(key_dialect_for_term(environment("TERM"))), encoder_(color_mode_for(environment("COLORTERM")))
+    : decoder_(key_dialect_for_term(environment("TERM"))),
+      encoder_(color_mode_for(environment("COLORTERM")), terminfo_abilities(environment("TERM")))
 {
     if (tcgetattr(input_fd, &session.saved) != 0) {
         constexpr std::string_view message = "tornavex-editor: cannot read the terminal's modes\n";

@@ -67,8 +67,9 @@ def win32_text(text):
 
 class ScreenModel:
     """Enough of a VT terminal for what the editor writes: two screens (normal and
-    alternate), cursor moves, erase, text as UTF-8, autowrap on or off. Colours are not
-    kept; the tmux suite checks those."""
+    alternate), cursor moves, erase of the screen, a line's end and characters, text as
+    UTF-8 and the repeat of the last glyph, a scroll region with rows inserted and
+    deleted, autowrap on or off. Colours are not kept; the tmux suite checks those."""
 
     def __init__(self, rows=25, columns=80):
         self.rows, self.columns = rows, columns
@@ -78,6 +79,8 @@ class ScreenModel:
         self.row = self.column = 0
         self.autowrap = True
         self.pending_wrap = False
+        self.top, self.bottom = 0, rows - 1  # the scroll region
+        self.last_glyph = None
         self.modes = {}  # private mode number -> True (set) or False (reset), as last sent
         self._rest = b""
 
@@ -135,6 +138,7 @@ class ScreenModel:
             self.column = 0
             self._line_feed()
         self.screen[self.row][self.column] = char
+        self.last_glyph = char
         if self.column < self.columns - 1:
             self.column += 1
         else:
@@ -196,6 +200,30 @@ class ScreenModel:
             screen = self.screen
             for r in range(self.rows):
                 screen[r] = [" "] * self.columns
+        elif final == "K":
+            line = self.screen[self.row]
+            line[self.column:] = [" "] * (self.columns - self.column)
+        elif final == "X":
+            line = self.screen[self.row]
+            end = min(self.columns, self.column + at(0))
+            line[self.column:end] = [" "] * (end - self.column)
+        elif final == "b" and self.last_glyph is not None:
+            line = self.screen[self.row]
+            for _ in range(at(0)):
+                line[self.column] = self.last_glyph
+                self.column = min(self.column + 1, self.columns - 1)
+        elif final == "r":
+            self.top, self.bottom = at(0) - 1, at(1, self.rows) - 1
+            self.row = self.column = 0
+        elif final in "LM" and self.top <= self.row <= self.bottom:
+            band = self.screen[self.row:self.bottom + 1]
+            count = min(at(0), len(band))
+            blank = [[" "] * self.columns for _ in range(count)]
+            band = blank + band[:-count] if final == "L" else band[count:] + blank
+            self.screen[self.row:self.bottom + 1] = band
+            self.column = 0
+        if final != "b":
+            self.last_glyph = None
         self.row = min(max(self.row, 0), self.rows - 1)
         self.column = min(max(self.column, 0), self.columns - 1)
 
