@@ -9,7 +9,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "console/posix_terminal.h"
+#include "console/linux_console.h"
 
 TEST(ConsoleKeyboard, NoneBehindAPseudoTerminalAPipeOrAFile)
 {

@@ -16,6 +16,8 @@ inline constexpr std::uint8_t console_num_lock = 0x02;
 inline constexpr std::uint8_t console_caps_lock = 0x04;
 // The flags a reset of the console brings back.
 inline constexpr std::uint8_t console_default_flags = 0x70;
+// For KDSETLED: any value above 7 makes the console's lights follow its lock flags again.
+inline constexpr unsigned long console_lights_follow_flags = 0xFF;
 
 // The value for KDSKBLED that sets the locks as the lock-state byte has them and keeps the
 // reset flags of `current` (what KDGKBLED gave).

@@ -12,6 +12,11 @@
 // legacy sequences and plain frames. On a Linux virtual console the keyboard's locks are
 // read with every input and set by set_lock_state.
 //
+// The modes, their undo and the signal handlers are the terminal session's
+// (terminal_session.h), the Linux console's keyboard is linux_console.h's, and how long
+// the key wait sleeps is key_wait.h's; this backend holds what never runs inside a signal
+// handler.
+//
 // Invariants: while the editor runs, every mode it changed has its undo registered, and
 // a signal handler restores from a string built beforehand. The screen shown is the last
 // one asked for, at the top left, unless the window is smaller than 25x80: then it shows
@@ -23,34 +28,12 @@
 #include <string>
 
 #include "console/key_decode.h"
+#include "console/linux_console.h"
 #include "console/screen_encode.h"
 #include "console/terminal.h"
 
 // Whether standard input and standard output are both a terminal.
 bool standard_streams_are_terminal();
-
-// The keyboard of a Linux virtual console, reached through the console's ioctls on a file
-// descriptor of it: its lock flags and their lights. Anything else (a pseudo-terminal, a
-// serial line, a file) has none.
-class ConsoleKeyboard {
-public:
-    // The console keyboard behind `fd`; none when fd is not a virtual console.
-    static std::optional<ConsoleKeyboard> of(int fd);
-
-    // The locks in force, as lock-state byte bits (Scroll Lock, Num Lock, Caps Lock).
-    std::optional<std::uint8_t> lock_state() const;
-    // The lights as shown, in the console's lock-flag bits.
-    std::optional<std::uint8_t> lights() const;
-    // Sets the locks to those of the lock-state byte and makes the lights follow them.
-    // Changes nothing where the console refuses: the editor must have it as its
-    // controlling terminal.
-    void set_lock_state(std::uint8_t lock_state) const;
-    int fd() const { return fd_; }
-
-private:
-    explicit ConsoleKeyboard(int fd) : fd_(fd) {}
-    int fd_;
-};
 
 class PosixTerminal final : public Terminal {
 public:

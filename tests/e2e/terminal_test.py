@@ -8,6 +8,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import termios
 import time
 import unittest
 
@@ -175,6 +176,32 @@ class TerminalTest(unittest.TestCase):
             self.assertIn(b"terminal", result.stderr)
             self.assertEqual(result.stdout, b"")
             self.assertEqual(os.listdir(directory), [])
+
+    def test_a_dumb_or_unnamed_terminal_is_refused_like_a_missing_one(self):
+        for term in ("dumb", "", None):
+            with self.subTest(term=term), tempfile.TemporaryDirectory() as directory:
+                env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "LANG": "C.UTF-8"}
+                if term is not None:
+                    env["TERM"] = term
+                master, slave = os.openpty()
+                self.addCleanup(os.close, master)
+                try:
+                    modes = termios.tcgetattr(slave)
+                    result = subprocess.run([EDITOR], cwd=directory, env=env, stdin=slave, stdout=slave,
+                                            stderr=subprocess.PIPE, timeout=10)
+                    self.assertEqual(termios.tcgetattr(slave), modes)
+                finally:
+                    os.close(slave)
+                self.assertEqual(result.returncode, 1)
+                self.assertIn(b"TERM", result.stderr)
+                # Not one byte reached the terminal, and no file was made.
+                os.set_blocking(master, False)
+                try:
+                    drawn = os.read(master, 4096)
+                except OSError:  # nothing was written, and the other side is closed
+                    drawn = b""
+                self.assertEqual(drawn, b"")
+                self.assertEqual(os.listdir(directory), [])
 
 
 if __name__ == "__main__":

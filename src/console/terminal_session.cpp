@@ -1,0 +1,332 @@
+#include "console/terminal_session.h"
+
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <exception>
+
+#include <fcntl.h>
+#include <linux/kd.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+
+#include "console/console_locks.h"
+
+namespace {
+
+// In the order they are made; they are undone last first. The colours a frame sets are
+// given back first of all, and the alternate screen is left last, so that the normal
+// screen comes back with the terminal's own colours and modes.
+constexpr std::array<ModeChange, 6> mode_changes = {{
+    {"\x1b[?1049h", "\x1b[?1049l"},  // the alternate screen, so the shell's screen comes back
+    {"\x1b=", "\x1b>"},              // application keypad: the keypad's keys tell themselves apart
+    {"\x1b[?2004h", "\x1b[?2004l"},  // bracketed paste: pasted text cannot pass for keys
+    {"\x1b[?7l", "\x1b[?7h"},        // no autowrap: row 25, column 80 is written without a scroll
+    {"\x1b[?25l", "\x1b[?25h"},      // the cursor, hidden until the first frame places it
+    {"", "\x1b[0m"},                 // the colours, set by every frame
+}};
+
+// CAN first: it ends any escape sequence that a signal cut short in the middle of a frame.
+constexpr std::string_view cancel_sequence = "\x18";
+
+constexpr std::size_t sequence_room = 128;
+
+// A sequence built in place, since the handlers may not allocate; what does not fit is
+// dropped (the room is more than every mode together needs).
+struct Sequence {
+    std::array<char, sequence_room> bytes{};
+    std::size_t length = 0;
+
+    void clear() { length = 0; }
+    void append(std::string_view more)
+    {
+        for (const char byte : more)
+            if (length < bytes.size()) bytes[length++] = byte;
+    }
+    std::string_view view() const { return {bytes.data(), length}; }
+};
+
+// What the signal handlers need, set up before any of them can run.
+struct Session {
+    termios saved{};  // the terminal's modes as found
+    termios raw{};    // the editor's
+    Sequence enter{};
+    Sequence leave{};
+    // Modes changed once the terminal's answers came: its key protocol, synchronized output.
+    std::array<ModeChange, 2> late_changes{};
+    std::size_t late_change_count = 0;
+    // A Linux console whose lights did not follow its lock flags: its fd and the lights it
+    // showed, given back at the end; -1 otherwise.
+    int console_fd = -1;
+    int lights_to_restore = -1;
+    volatile std::sig_atomic_t active = 0;  // the terminal is in the editor's modes
+    volatile std::sig_atomic_t resized = 0;
+    volatile std::sig_atomic_t continued = 0;
+    int wake_read = -1;  // a pipe that wakes the key wait when a signal was noted
+    int wake_write = -1;
+};
+
+Session session;
+
+// Room for the crash handlers when the fault was running out of stack.
+alignas(16) std::array<char, 64 * 1024> signal_stack;
+
+const std::array<int, 4> ending_signals = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+const std::array<int, 8> crash_signals = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGSYS, SIGXCPU, SIGXFSZ};
+
+// Call with the handled signals blocked, or before any handler is installed.
+void build_sequences()
+{
+    session.enter.clear();
+    session.leave.clear();
+    session.leave.append(cancel_sequence);
+    // The late changes were made last, on the alternate screen; they are undone first, so
+    // that the kitty flags come off the stack of the screen they were pushed on.
+    for (std::size_t i = session.late_change_count; i-- > 0;) session.leave.append(session.late_changes[i].leave);
+    for (auto change = mode_changes.rbegin(); change != mode_changes.rend(); ++change)
+        session.leave.append(change->leave);
+    for (const ModeChange& change : mode_changes) session.enter.append(change.enter);
+    for (std::size_t i = 0; i < session.late_change_count; ++i) session.enter.append(session.late_changes[i].enter);
+}
+
+// Takes the terminal over again after a stop. The modes come first: in the background
+// that stops the editor until it is brought to the foreground.
+void reenter_terminal()
+{
+    tcsetattr(terminal_input, TCSADRAIN, &session.raw);
+    write_fully(terminal_output, session.enter.view(), patience_on_the_way_out);
+    if (session.lights_to_restore >= 0) ioctl(session.console_fd, KDSETLED, console_lights_follow_flags);
+    session.active = 1;
+}
+
+void wake_key_wait()
+{
+    const char byte = 0;
+    [[maybe_unused]] const ssize_t ignored = write(session.wake_write, &byte, 1);
+}
+
+void set_default_action(int sig)
+{
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    sigaction(sig, &action, nullptr);
+}
+
+// A terminating or crash signal: the terminal back, then the signal's own action, so the
+// program ends as the signal asks (a core for a crash). The raised signal is blocked
+// while the handler runs and strikes as soon as it returns.
+void on_ending_signal(int sig)
+{
+    restore_terminal();
+    set_default_action(sig);
+    raise(sig);
+}
+
+void install(int sig, void (*handler)(int), int flags);
+
+// A stop asked for by a signal (Ctrl+Z arrives as a key, since the terminal is raw): the
+// terminal back while stopped, and taken over and redrawn on going on again.
+void on_stop_signal(int)
+{
+    const int saved_errno = errno;
+    const bool was_active = session.active != 0;
+    restore_terminal();
+    set_default_action(SIGTSTP);
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+    raise(SIGTSTP);
+    // Going on again; with an orphaned process group the stop never happened.
+    install(SIGTSTP, on_stop_signal, SA_RESTART);
+    if (was_active) reenter_terminal();
+    session.continued = 1;
+    wake_key_wait();
+    errno = saved_errno;
+}
+
+// Going on after a stop the editor could not see coming: a shell may have changed the
+// modes meanwhile and drawn on the screen.
+void on_continue_signal(int)
+{
+    const int saved_errno = errno;
+    if (session.active) tcsetattr(terminal_input, TCSADRAIN, &session.raw);
+    session.continued = 1;
+    wake_key_wait();
+    errno = saved_errno;
+}
+
+void on_window_signal(int)
+{
+    const int saved_errno = errno;
+    session.resized = 1;
+    wake_key_wait();
+    errno = saved_errno;
+}
+
+void install(int sig, void (*handler)(int), int flags)
+{
+    struct sigaction action {};
+    action.sa_handler = handler;
+    action.sa_mask = handled_signals();
+    action.sa_flags = flags;
+    sigaction(sig, &action, nullptr);
+}
+
+bool ignored(int sig)
+{
+    struct sigaction current {};
+    sigaction(sig, nullptr, &current);
+    return current.sa_handler == SIG_IGN;
+}
+
+void install_handlers()
+{
+    stack_t stack{};
+    stack.ss_sp = signal_stack.data();
+    stack.ss_size = signal_stack.size();
+    sigaltstack(&stack, nullptr);
+    // A signal the editor was started to ignore (as by nohup) stays ignored.
+    for (const int sig : ending_signals)
+        if (!ignored(sig)) install(sig, on_ending_signal, 0);
+    for (const int sig : crash_signals) install(sig, on_ending_signal, SA_RESETHAND | SA_ONSTACK);
+    if (!ignored(SIGTSTP)) install(SIGTSTP, on_stop_signal, SA_RESTART);
+    install(SIGCONT, on_continue_signal, SA_RESTART);
+    install(SIGWINCH, on_window_signal, SA_RESTART);
+    std::set_terminate([] {
+        restore_terminal();
+        std::abort();
+    });
+}
+
+}  // namespace
+
+bool write_fully(int fd, std::string_view bytes, WritePatience patience)
+{
+    std::size_t done = 0;
+    int stalls = 0;
+    while (done < bytes.size()) {
+        const ssize_t written = write(fd, bytes.data() + done, bytes.size() - done);
+        if (written > 0) {
+            done += static_cast<std::size_t>(written);
+            continue;
+        }
+        if (written < 0 && errno == EINTR) continue;
+        // Someone made the terminal non-blocking: wait until it takes more.
+        if (written < 0 && errno == EAGAIN && (patience.stalls == 0 || ++stalls < patience.stalls)) {
+            pollfd out{fd, POLLOUT, 0};
+            poll(&out, 1, patience.stall_ms);
+            continue;
+        }
+        return false;
+    }
+    return true;
+}
+
+sigset_t handled_signals()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int sig : ending_signals) sigaddset(&set, sig);
+    sigaddset(&set, SIGTSTP);
+    sigaddset(&set, SIGCONT);
+    sigaddset(&set, SIGWINCH);
+    return set;
+}
+
+sigset_t frame_signals()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTSTP);
+    sigaddset(&set, SIGCONT);
+    sigaddset(&set, SIGWINCH);
+    return set;
+}
+
+termios raw_modes(termios modes)
+{
+    modes.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | ISTRIP | INLCR | IGNCR | ICRNL | IXON | INPCK);
+    modes.c_iflag |= PARMRK;
+    modes.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    modes.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    modes.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+    modes.c_cflag |= CS8;
+    modes.c_cc[VMIN] = 0;
+    modes.c_cc[VTIME] = 0;
+    return modes;
+}
+
+bool begin_session()
+{
+    if (tcgetattr(terminal_input, &session.saved) != 0) return false;
+    session.raw = raw_modes(session.saved);
+    int wake[2];
+    if (pipe2(wake, O_CLOEXEC | O_NONBLOCK) == 0) {
+        session.wake_read = wake[0];
+        session.wake_write = wake[1];
+    }
+    // Every undo is in place before the first change is made.
+    const SignalBlock block{handled_signals()};
+    build_sequences();
+    install_handlers();
+    session.active = 1;
+    return true;
+}
+
+void apply_raw_modes() { tcsetattr(terminal_input, TCSADRAIN, &session.raw); }
+
+std::string_view enter_sequence() { return session.enter.view(); }
+
+void add_late_change(ModeChange change)
+{
+    const SignalBlock block{handled_signals()};
+    if (session.late_change_count == session.late_changes.size()) return;
+    session.late_changes[session.late_change_count++] = change;
+    build_sequences();
+}
+
+void keep_console_lights(int console_fd, int lights)
+{
+    const SignalBlock block{handled_signals()};
+    session.console_fd = console_fd;
+    session.lights_to_restore = lights;
+}
+
+void restore_terminal()
+{
+    if (!session.active) return;
+    session.active = 0;
+    write_fully(terminal_output, session.leave.view(), patience_on_the_way_out);
+    // The lock flags stay as the editor set them; the lights go back to what they showed.
+    if (session.lights_to_restore >= 0)
+        ioctl(session.console_fd, KDSETLED, static_cast<unsigned long>(session.lights_to_restore));
+    // TCSAFLUSH: keys typed for the editor must not reach the shell.
+    tcsetattr(terminal_input, TCSAFLUSH, &session.saved);
+}
+
+void end_session()
+{
+    restore_terminal();
+    if (session.wake_read >= 0) close(session.wake_read);
+    if (session.wake_write >= 0) close(session.wake_write);
+    session.wake_read = session.wake_write = -1;
+}
+
+NotedSignals take_noted_signals()
+{
+    const NotedSignals noted{session.resized != 0, session.continued != 0};
+    session.resized = 0;
+    session.continued = 0;
+    return noted;
+}
+
+int wake_fd() { return session.wake_read; }
+
+void drain_wakes()
+{
+    std::array<char, 64> drained;
+    while (read(session.wake_read, drained.data(), drained.size()) > 0) {
+    }
+}
