@@ -212,7 +212,7 @@ int main(int argc, char** argv)
         {"main menu, first frame", Change::FirstFrame, false, "at most 400"},
         {"screen cleared to another (median)", Change::Cleared, true, "at most 1.1 x its lower bound (not computed here)"},
         {"one character typed (largest)", Change::Typed, false, "1"},
-        {"viewer paged (largest)", Change::Paged, false, "at most 967"},
+        {"viewer paged (largest)", Change::Paged, false, "no more than with no abilities"},
     };
     std::printf("== bytes per change of the screen, TERM=%s (erase in background %s, repeat %s, scroll region %s)\n",
                 term, abilities.erase_in_background ? "yes" : "no", abilities.repeat ? "yes" : "no",
