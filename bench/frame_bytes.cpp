@@ -18,9 +18,9 @@
 
 #include <curses.h>
 
-#include "console/cp437.h"
 #include "console/screen_encode.h"
 #include "console/terminfo_abilities.h"
+#include "data/cp437.h"
 #include "fake_terminal.h"
 #include "screens/screens.h"
 #include "temp_dir.h"
