@@ -183,7 +183,7 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     std::printf("\n");
-    reporter.print_ratio("search for the last of 32767", "search_for_last", "search_floor", " (target at most 1.30)");
-    reporter.print_ratio("one viewer drawing of 20 places", "viewer_drawing", "viewer_floor");
+    reporter.print_ratio("search for the last of 32767", "search_for_last", "search_floor", " (target at most 1.05)");
+    reporter.print_ratio("one viewer drawing of 20 places", "viewer_drawing", "viewer_floor", " (target at most 1.20)");
     return 0;
 }
