@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "console/key_decode.h"
+#include "console/pc_keys.h"
 
 namespace {
 
@@ -23,16 +24,15 @@ constexpr std::uint8_t known_state_bits =
 
 bool locks_from_events = false;
 
-// The scan codes of the keys of either pad that move a cursor, alone or with Ctrl.
+// The codes of the keys of either pad that move a cursor, alone or with Ctrl.
 bool is_cursor_scan_code(std::uint8_t scan_code)
 {
-    switch (scan_code) {
-    case 71: case 72: case 73: case 75: case 77: case 79: case 80: case 81: case 82: case 83:
-    case 115: case 116: case 117: case 118: case 119: case 132:
-        return true;
-    default:
-        return false;
+    for (const PcKey& key : pc_keys) {
+        if (!on_cursor_pad(key)) continue;
+        if (key.plain.value == scan_code) return true;
+        if (key.with_ctrl.kind == PcCode::Kind::Extended && key.with_ctrl.value == scan_code) return true;
     }
+    return false;
 }
 
 // `num_lock_on`: the Num Lock the decoder was told, switched by each Num Lock key since.
@@ -73,7 +73,7 @@ std::vector<KeyPress> take_all(KeyDecoder& decoder, bool& num_lock_on)
     std::vector<KeyPress> presses;
     while (const auto press = decoder.take()) {
         check(*press, num_lock_on);
-        if (press->kind == KeyPress::Kind::NoText && press->scan_code == scan_num_lock) num_lock_on = !num_lock_on;
+        if (is_num_lock_key(*press)) num_lock_on = !num_lock_on;
         presses.push_back(*press);
     }
     return presses;

@@ -160,7 +160,7 @@ const std::vector<Case> sequence_cases = {
     {"\x1bOR", {KeyPress{Kind::Key, '*', 55, 0, false}}, KeyDialect::LinuxConsole},
     {"\x1bOS", {KeyPress{Kind::Key, '-', 74, 0, false}}, KeyDialect::LinuxConsole},
     {"\x1bOl", {KeyPress{Kind::Key, '+', 78, 0, false}}, KeyDialect::LinuxConsole},
-    {"\x1bOP", {none(scan_num_lock, 0, false)}, KeyDialect::LinuxConsole},  // its Num Lock key
+    {"\x1bOP", {none(pc_scan::num_lock, 0, false)}, KeyDialect::LinuxConsole},  // its Num Lock key
     {"\x1b[P", {plain(59)}},
     {"\x1b[P", {}, KeyDialect::LinuxConsole},  // its Pause key
     {"\x1b[[B", {plain(60)}, KeyDialect::LinuxConsole},
@@ -330,7 +330,7 @@ TEST(KeyDecode, NumLockOnGivesTheKeypadDigits)
 
 TEST(KeyDecode, TheLinuxConsolesNumLockKeySwitchesTheLockForTheKeysAfterIt)
 {
-    const KeyPress num_lock_key = none(scan_num_lock, 0, false);
+    const KeyPress num_lock_key = none(pc_scan::num_lock, 0, false);
     KeyDecoder decoder{KeyDialect::LinuxConsole};
     // Keypad 9 as PgUp, the key, then keypad 9 as its digit, all read together.
     decoder.feed("\x1bOy\x1bOP\x1bOy");
@@ -338,7 +338,7 @@ TEST(KeyDecode, TheLinuxConsolesNumLockKeySwitchesTheLockForTheKeysAfterIt)
                                           {Kind::Key, '9', 73, num, false}}));
     // The key again, with Num Lock on: the press carries the lock as it was.
     decoder.feed("\x1bOP\x1bOy");
-    EXPECT_EQ(take_all(decoder), (Presses{none(scan_num_lock, num, false), {Kind::Key, 0, 73, 0, false}}));
+    EXPECT_EQ(take_all(decoder), (Presses{none(pc_scan::num_lock, num, false), {Kind::Key, 0, 73, 0, false}}));
     // Pasted, the same bytes are no key and switch nothing.
     decoder.feed("\x1b[200~\x1bOP\x1b[201~\x1bOy");
     EXPECT_EQ(take_all(decoder), (Presses{{Kind::Key, 0, 73, 0, false}}));

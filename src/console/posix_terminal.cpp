@@ -13,6 +13,7 @@
 #include "console/console_locks.h"
 #include "console/key_wait.h"
 #include "console/terminal_session.h"
+#include "console/terminfo_abilities.h"
 
 namespace {
 
@@ -52,7 +53,8 @@ std::string_view environment(const char* name)
 bool standard_streams_are_terminal() { return isatty(terminal_input) == 1 && isatty(terminal_output) == 1; }
 
 PosixTerminal::PosixTerminal()
-    : decoder_(key_dialect_for_term(environment("TERM"))), encoder_(color_mode_for(environment("COLORTERM")))
+    : decoder_(key_dialect_for_term(environment("TERM"))),
+      encoder_(color_mode_for(environment("COLORTERM")), terminfo_abilities(environment("TERM")))
 {
     // A terminal that says it is dumb, or says nothing, may not place the cursor or show
     // colours: the screen would arrive there as a stream of escape sequences.
@@ -119,7 +121,8 @@ void PosixTerminal::settle_protocols()
     protocols_settled_ = true;
     const KeyProtocol protocol = protocol_for(decoder_.replies());
     const bool synchronized = decoder_.replies().synchronized_output;
-    if (protocol != KeyProtocol::Legacy) add_late_change({protocol_enter(protocol), protocol_leave(protocol)});
+    // A key protocol reports a key's release, which may come after the protocol is left.
+    if (protocol != KeyProtocol::Legacy) add_late_change({protocol_enter(protocol), protocol_leave(protocol), true});
     if (synchronized) add_late_change({"", end_of_update});
     // The terminal sends the new events only once it has read this, so every byte still
     // to come reads right under the new protocol, and the legacy bytes before them too.
@@ -139,7 +142,7 @@ void PosixTerminal::take_console_locks()
 
 void PosixTerminal::follow_num_lock_key(const KeyPress& press)
 {
-    if (!console_keyboard_ || press.kind != KeyPress::Kind::NoText || press.scan_code != scan_num_lock) return;
+    if (!console_keyboard_ || !is_num_lock_key(press)) return;
     // The console leaves its Num Lock as it was, while the application keypad is on; the
     // editor switches it, and its light, as the key asks. The decoder has switched its own
     // already, for the keys that came with this one.
@@ -201,8 +204,17 @@ std::optional<KeyPress> PosixTerminal::next_press(Wait wait)
         std::optional<Clock::time_point> look_at;
         if (wait) wait_ends = start + *wait;
         if (quiet) flush_at = last_input_ + *quiet;
-        if (held) look_at = Clock::now() + held_keys_look_interval;
-        const int timeout = key_wait_timeout(Clock::now(), wait_ends, flush_at, look_at);
+        const auto now = Clock::now();
+        if (held) look_at = now + held_keys_look_interval;
+        const int timeout = key_wait_timeout(now, wait_ends, flush_at, look_at);
+        if (wait && wait->count() <= 0 && now - last_asked_ < check_point_interval) {
+            if (flush_at && now >= *flush_at) {
+                decoder_.flush();
+                continue;
+            }
+            return std::nullopt;
+        }
+        last_asked_ = now;
 
         std::array<pollfd, 2> watched{{{terminal_input, POLLIN, 0}, {wake_fd(), POLLIN, 0}}};
         const int ready = poll(watched.data(), wake_fd() >= 0 ? 2 : 1, timeout);

@@ -128,7 +128,7 @@ off_t RecordFile::length(std::source_location where)
     return bytes;
 }
 
-ssize_t RecordFile::read_at(off_t at, std::string& bytes)
+ssize_t RecordFile::read_at(off_t at, std::span<char> bytes)
 {
     std::size_t got = 0;
     while (got < bytes.size()) {
@@ -143,11 +143,17 @@ ssize_t RecordFile::read_at(off_t at, std::string& bytes)
 
 std::string RecordFile::read(std::int32_t n, std::source_location where)
 {
-    const off_t at = offset(n, where);
     std::string bytes(record_size_, '\0');
-    // Bytes beyond the end of the file stay 0x00.
-    if (read_at(at, bytes) < 0) fail(errno, where);
+    read_into(n, bytes, where);
     return bytes;
+}
+
+void RecordFile::read_into(std::int32_t n, std::span<char> bytes, std::source_location where)
+{
+    const off_t at = offset(n, where);
+    // Bytes beyond the end of the file are 0x00.
+    std::fill(bytes.begin(), bytes.end(), '\0');
+    if (read_at(at, bytes) < 0) fail(errno, where);
 }
 
 void RecordFile::write(std::int32_t n, std::string_view bytes, std::source_location where)

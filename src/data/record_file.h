@@ -10,6 +10,7 @@
 #include <functional>
 #include <ranges>
 #include <source_location>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -48,6 +49,8 @@ public:
     off_t length(std::source_location where);
     // Record n (from 1), its bytes beyond the end of the file read as 0x00.
     std::string read(std::int32_t n, std::source_location where);
+    // The same into `bytes`, which holds exactly record_size bytes: no memory is taken.
+    void read_into(std::int32_t n, std::span<char> bytes, std::source_location where);
     // Writes exactly record_size bytes as record n.
     void write(std::int32_t n, std::string_view bytes, std::source_location where);
     // Ends the file before record n; a refusal is not reported.
@@ -61,7 +64,7 @@ private:
     [[noreturn]] void fail(int error_number, std::source_location where);
     // Reads up to bytes.size() bytes from `at` into `bytes`; gives how many came before the
     // end of the file, or -1 with errno.
-    ssize_t read_at(off_t at, std::string& bytes);
+    ssize_t read_at(off_t at, std::span<char> bytes);
     off_t offset(std::int32_t n, std::source_location where);
 
     FailureHandler& on_failure_;

@@ -97,11 +97,26 @@ exec /bin/vconsole-probe /dev/ttyS1
 """
 
 
+def _console_terminfo():
+    """The folder and the bytes of this system's terminfo entry for the Linux console."""
+    for folder in ("lib/terminfo", "usr/share/terminfo", "etc/terminfo"):
+        entry = os.path.join("/", folder, "l", "linux")
+        if os.path.exists(entry):
+            with open(entry, "rb") as f:
+                return folder, f.read()
+    raise Unavailable("no terminfo entry for the Linux console (install ncurses-base)")
+
+
 def build_initramfs(path, editor, probe, busybox):
-    """A gzip'd newc archive: /init, busybox, the editor and the agent."""
+    """A gzip'd newc archive: /init, busybox, the editor, the agent, and the console's
+    terminfo entry where the editor's terminfo library looks for it."""
     def program(source):
         with open(source, "rb") as f:
             return f.read()
+
+    terminfo_folder, terminfo = _console_terminfo()
+    parts = terminfo_folder.split("/") + ["l"]
+    terminfo_folders = [("/".join(parts[:n]), stat.S_IFDIR | 0o755, b"") for n in range(1, len(parts) + 1)]
 
     files = [
         ("bin", stat.S_IFDIR | 0o755, b""),
@@ -112,6 +127,8 @@ def build_initramfs(path, editor, probe, busybox):
         ("bin/busybox", stat.S_IFREG | 0o755, program(busybox)),
         ("bin/tornavex-editor", stat.S_IFREG | 0o755, program(editor)),
         ("bin/vconsole-probe", stat.S_IFREG | 0o755, program(probe)),
+        *terminfo_folders,
+        (terminfo_folder + "/l/linux", stat.S_IFREG | 0o644, terminfo),
         ("TRAILER!!!", 0, b""),
     ]
     with gzip.open(path + ".part", "wb", compresslevel=1) as out:
