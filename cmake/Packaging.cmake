@@ -10,6 +10,8 @@ endif()
 # Manual pages and the changelog go out compressed, without a time stamp, so that the
 # same sources give the same bytes.
 set(packaging_compressed)
+# A page added later is picked up by the next build: the folder's time changes with it.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/man)
 foreach(page tornavex-editor.1 tornavex-puzzles.1)
     if(EXISTS ${PROJECT_SOURCE_DIR}/man/${page})
         set(source ${PROJECT_SOURCE_DIR}/man/${page})
@@ -57,3 +59,15 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 include(CPack)
+
+# The installed tree, and the installed editor on a terminal through tmux.
+if(BUILD_TESTING AND Python3_Interpreter_FOUND AND TMUX_PROGRAM)
+    set(install_test_options)
+    if(TARGET tornavex-puzzles)
+        set(install_test_options --with-tool)
+    endif()
+    add_test(NAME install
+        COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/tests/e2e/install_test.py
+                ${PROJECT_BINARY_DIR} ${PROJECT_SOURCE_DIR} ${PROJECT_VERSION} ${install_test_options})
+    set_tests_properties(install PROPERTIES TIMEOUT 120 ENVIRONMENT PYTHONDONTWRITEBYTECODE=1)
+endif()
