@@ -70,7 +70,7 @@ TEST(CheckPuzzleFile, NamesEveryFaultWithItsRecords)
          {"the puzzle \"A FISH\" is stored 3 times: records 1, 3 and 5",
           "the puzzle \"A BIRD\" is stored 2 times: records 2 and 4"}},
         {"same text, other padding is no duplicate", fish + record("X", "A FISH" + std::string(34, '\0')),
-         {"record 2: the puzzle \"A FISH\" holds control bytes (0)"}},
+         {"record 2: the puzzle \"A FISH" + std::string(34, ' ') + "\" holds control bytes (0)"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -85,8 +85,13 @@ TEST(CheckPuzzleFile, MoreRecordsThanTheEditorOpens)
     EXPECT_EQ(check_puzzle_bytes(bytes),
               (Lines{"32768 puzzles by the editor's count, more than 32767: the editor stops with \"Too many "
                      "puzzles (more than 32767)\" rather than open it"}));
-    bytes.resize(bytes.size() - 31);
-    EXPECT_EQ(check_puzzle_bytes(bytes).size(), 2u) << "the count rounds 32767 records and 29 bytes up";
+    // 32,767 records and 31 bytes: the count rounds up past the limit.
+    bytes.resize(bytes.size() - 29);
+    EXPECT_EQ(check_puzzle_bytes(bytes),
+              (Lines{"1966051 bytes: 32767 records and 31 bytes more; the editor counts 32768 puzzles, the last of "
+                     "them the last 31 bytes filled up with NUL bytes",
+                     "32768 puzzles by the editor's count, more than 32767: the editor stops with \"Too many "
+                     "puzzles (more than 32767)\" rather than open it"}));
 }
 
 TEST(CheckChampionFile, NamesALengthOfPartRecordsAndAShortList)

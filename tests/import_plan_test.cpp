@@ -105,7 +105,9 @@ TEST(ImportPlan, TheHeaderMustComeFirst)
         SCOPED_TRACE(c.csv);
         const ImportPlan plan = plan_for("", c.csv);
         EXPECT_EQ(plan.input_error, c.taken ? "" : "line 1: the first line must be the header category,puzzle");
-        if (!c.taken) EXPECT_EQ(plan.new_records, "");
+        if (!c.taken) {
+            EXPECT_EQ(plan.new_records, "");
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "data/puzzle_file.h"
+#include "data/text.h"
 #include "tool/csv.h"
 #include "tool/puzzle_text.h"
 

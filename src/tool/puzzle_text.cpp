@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "console/console.h"
 #include "data/cp437.h"
+#include "data/text.h"
 #include "data/utf8.h"
 
 namespace {
