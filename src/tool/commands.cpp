@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "data/champion_file.h"
+#include "data/cp437.h"
 #include "data/puzzle_file.h"
 #include "data/text.h"
 #include "tool/check.h"
@@ -122,7 +123,7 @@ void append_listing_line(std::string& out, std::int32_t number, std::size_t widt
 std::string read_all_puzzles(PuzzleFile& file, std::int16_t count)
 {
     if (count == 0) return {};
-    return file.records().read_run(1, count);
+    return file.records().read_run(1, count, std::source_location::current());
 }
 
 }  // namespace
@@ -155,6 +156,7 @@ void ToolFailure::fail(std::string_view message, std::source_location)
     if (from_system && error_number != 0) io_.err << " (" << std::strerror(error_number) << ")";
     io_.err << '\n';
     io_.end_program(exit_trouble);
+    std::abort();  // end_program never comes back; the call is virtual, so say so here too
 }
 
 std::string folded_case(std::string_view bytes)
@@ -188,7 +190,7 @@ int list_puzzles(ToolIo& io, std::optional<std::int32_t> first, std::optional<st
         PuzzleFile file = open_puzzle_file(on_failure);
         count = count_records(file);
         to = std::min<std::int32_t>(last.value_or(count), count);
-        if (from <= to) records = file.records().read_run(from, to - from + 1);
+        if (from <= to) records = file.records().read_run(from, to - from + 1, std::source_location::current());
         close_puzzle_file(file);
     }
     std::string out;
@@ -288,18 +290,19 @@ int import_puzzles(ToolIo& io, const std::string& input_name, bool dry_run)
         const std::int16_t count = count_records(file);
         plan = plan_import(csv, read_all_puzzles(file, count), count);
         if (!dry_run && plan.added > 0) {
-            on_failure.restore_on_failure(file.records().length(), !existed);
+            on_failure.restore_on_failure(file.records().length(std::source_location::current()), !existed);
+            const std::string_view records = plan.new_records;
             for (std::int32_t i = 0; i < plan.added; i += records_per_write) {
-                const std::int32_t records = std::min(records_per_write, plan.added - i);
+                const auto run = static_cast<std::size_t>(std::min(records_per_write, plan.added - i));
                 errno = 0;
-                file.records().write(count + 1 + i,
-                                     std::string_view(plan.new_records)
-                                         .substr(static_cast<std::size_t>(i) * puzzle_record_size,
-                                                 static_cast<std::size_t>(records) * puzzle_record_size));
+                file.records().write_run(count + 1 + i,
+                                         records.substr(static_cast<std::size_t>(i) * puzzle_record_size,
+                                                        run * puzzle_record_size),
+                                         std::source_location::current());
             }
             // The records are on the disk before they are reported added.
             errno = 0;
-            file.records().sync();
+            file.records().sync(std::source_location::current());
         }
         close_puzzle_file(file);
         // An import that adds nothing leaves no file behind that it made.
@@ -320,9 +323,9 @@ int check_files(ToolIo& io)
     {
         ToolFailure on_failure{io, puzzle_file_name};
         PuzzleFile file = open_puzzle_file(on_failure);
-        const auto length = static_cast<std::size_t>(file.records().length());
+        const auto length = static_cast<std::size_t>(file.records().length(std::source_location::current()));
         const auto records = static_cast<std::int32_t>((length + puzzle_record_size - 1) / puzzle_record_size);
-        if (records > 0) puzzle_bytes = file.records().read_run(1, records);
+        if (records > 0) puzzle_bytes = file.records().read_run(1, records, std::source_location::current());
         puzzle_bytes.resize(length);
         close_puzzle_file(file);
     }
@@ -331,9 +334,9 @@ int check_files(ToolIo& io)
     if (champions_exist) {
         ToolFailure on_failure{io, champion_file_name};
         ChampionFile file = open_champion_file(on_failure);
-        const auto length = static_cast<std::size_t>(file.records().length());
+        const auto length = static_cast<std::size_t>(file.records().length(std::source_location::current()));
         const auto records = static_cast<std::int32_t>((length + champion_record_size - 1) / champion_record_size);
-        if (records > 0) champion_bytes = file.records().read_run(1, records);
+        if (records > 0) champion_bytes = file.records().read_run(1, records, std::source_location::current());
         champion_bytes.resize(length);
         close_champion_file(file);
     }
@@ -362,8 +365,8 @@ int show_champions(ToolIo& io)
     {
         ToolFailure on_failure{io, champion_file_name};
         ChampionFile file = open_champion_file(on_failure);
-        const auto whole = static_cast<std::int32_t>(file.records().length() / champion_record_size);
-        if (whole > 0) records = file.records().read_run(1, whole);
+        const auto whole = static_cast<std::int32_t>(file.records().length(std::source_location::current()) / champion_record_size);
+        if (whole > 0) records = file.records().read_run(1, whole, std::source_location::current());
         close_champion_file(file);
     }
     // "  1  PLAYER 1                   0": rank, the name at its full width, the score
