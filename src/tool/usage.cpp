@@ -6,7 +6,7 @@ constexpr UsageEntry commands[] = {
     {"list [FIRST [LAST]]", "the puzzles numbered FIRST to LAST (all by default)"},
     {"find TEXT", "the puzzles whose category or puzzle contains TEXT"},
     {"export [FILE]", "every puzzle as CSV, to FILE or standard output"},
-    {"import [--dry-run] FILE", "add the puzzles of a CSV file; - reads standard input"},
+    {"import [--dry-run] FILE", "add puzzles from a CSV file; - reads standard input"},
     {"check", "what is wrong with TORNAVEX.DAT and CHAMP.DAT"},
     {"champions", "the champion list: rank, name and score"},
 };
