@@ -306,6 +306,13 @@ void fatal_error(Console& con, std::string_view message, std::source_location wh
     stop_after_key(con, cp437_to_utf8(message_line));
 }
 
+void end_program(Console& con)
+{
+    show_if_changed(con);
+    con.terminal.end_program("");
+    std::abort();  // end_program never comes back; the call is virtual, so say so here too
+}
+
 void stop_after_key(Console& con, const std::string& last_words)
 {
     using Clock = std::chrono::steady_clock;

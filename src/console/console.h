@@ -120,6 +120,9 @@ std::optional<int> take_captured_key(Console& con);
 [[noreturn]] void fatal_error(Console& con, std::string_view message,
                               std::source_location where = std::source_location::current());
 
+// Shows the screen as it stands and ends the program.
+[[noreturn]] void end_program(Console& con);
+
 // The common ending of the fatal and break stops: after a short delay, keys typed so far
 // are dropped; one key is awaited; a line end; the program ends, keeping `last_words`
 // (UTF-8) readable after the terminal is restored.

@@ -1,5 +1,3 @@
-#include <cstdlib>
-
 #include "data/puzzle_file.h"
 #include "screens/screens.h"
 
@@ -42,9 +40,7 @@ void quit(Console& con)
     clear_screen(con);
     set_width(con, 80);
     set_lock_flags(con, 128);
-    con.terminal.show(con.cells, con.cursor);
-    con.terminal.end_program("");
-    std::abort();  // end_program never comes back; the call is virtual, so say so here too
+    end_program(con);
 }
 
 Screen main_menu(EditorState& state, Console& con)
