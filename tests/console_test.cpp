@@ -2,7 +2,8 @@
 
 #include <chrono>
 
-#include "console/cp437.h"
+#include "data/text.h"
+#include "data/cp437.h"
 #include "fake_terminal.h"
 
 using namespace std::chrono_literals;

@@ -9,6 +9,7 @@
 
 #include "data/puzzle_file.h"
 #include "fake_terminal.h"
+#include "file_failure.h"
 #include "screens/screens.h"
 #include "temp_dir.h"
 
@@ -96,8 +97,8 @@ TEST(DeleteRecord, LastRecordTakesTheDeletedNumber)
         SCOPED_TRACE(c.what);
         TempDir dir;
         write_file("TORNAVEX.DAT", c.before);
-        FakeConsole t;
-        PuzzleFile file = open_puzzle_file(t.con);
+        ThrowingFailureHandler on_failure;
+        PuzzleFile file = open_puzzle_file(on_failure);
         EXPECT_EQ(delete_record(file, c.n), c.count);
         close_puzzle_file(file);
         EXPECT_EQ(file_bytes("TORNAVEX.DAT"), c.after);
@@ -110,8 +111,8 @@ TEST(DeleteRecord, NumberAboveAShortenedFileLeavesItUntouched)
     // The number was checked against 10 puzzles; another program has since cut the
     // file to 4.
     write_file("TORNAVEX.DAT", puzzles_1_to(4));
-    FakeConsole t;
-    PuzzleFile file = open_puzzle_file(t.con);
+    ThrowingFailureHandler on_failure;
+    PuzzleFile file = open_puzzle_file(on_failure);
     EXPECT_EQ(delete_record(file, 7), 4);
     close_puzzle_file(file);
     EXPECT_EQ(file_bytes("TORNAVEX.DAT"), puzzles_1_to(4));
@@ -121,7 +122,7 @@ TEST(DeleteRecord, StopBetweenCopyAndCutLeavesTheLastPuzzleTwice)
 {
     TempDir dir;
     write_file("TORNAVEX.DAT", puzzles_1_to(5));
-    FakeConsole t;
+    ThrowingFailureHandler on_failure;
     RealFileCallsAfterwards restore;
     // The program dies right after its first change to the file, whichever that is.
     auto& calls = file_calls();
@@ -134,7 +135,7 @@ TEST(DeleteRecord, StopBetweenCopyAndCutLeavesTheLastPuzzleTwice)
         throw Killed{};
     };
     {
-        PuzzleFile file = open_puzzle_file(t.con);
+        PuzzleFile file = open_puzzle_file(on_failure);
         EXPECT_THROW(delete_record(file, 2), Killed);
     }
     EXPECT_EQ(file_bytes("TORNAVEX.DAT"), puzzles({1, 5, 3, 4, 5}));

@@ -1,5 +1,6 @@
 #include "console/line_input.h"
 #include "data/puzzle_file.h"
+#include "data/text.h"
 #include "screens/screens.h"
 
 namespace {
@@ -85,7 +86,7 @@ Screen add_puzzle_screen(EditorState& state, Console& con)
     std::int16_t duplicate = 0;
     bool appended = false;
     {
-        PuzzleFile file = open_puzzle_file(con);
+        PuzzleFile file = open_puzzle_file(con.fatal_stop());
         state.puzzle_count = count_records(file);
         duplicate = find_duplicate(file, state.puzzle_count, state.current_puzzle);
         // A file that another program filled since the count was shown has no number left

@@ -10,7 +10,7 @@ Screen clear_top_ten(EditorState&, Console& con)
     clear_screen(con);
     print_text(con, "Creating New CHAMP.DAT...", LineEnd::Yes);
     pause_seconds(con, 2);
-    ChampionFile file = open_champion_file(con);
+    ChampionFile file = open_champion_file(con.fatal_stop());
     clear_screen(con);
     for (std::int16_t n = 1; n <= default_champion_count; ++n) {
         write_champion_record(file, n, default_champion_name(n), default_champion_score());

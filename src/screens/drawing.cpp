@@ -1,4 +1,4 @@
-#include "console/cp437.h"
+#include "data/cp437.h"
 #include "screens/screens.h"
 
 void print_at(Console& con, int row, int column, std::string_view text, LineEnd end)

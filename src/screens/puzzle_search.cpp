@@ -1,5 +1,6 @@
 #include "console/line_input.h"
 #include "data/puzzle_file.h"
+#include "data/text.h"
 #include "screens/screens.h"
 
 namespace {
@@ -8,7 +9,7 @@ namespace {
 // for this one record and closed again, so each step sees the file as it is now.
 void read_into_current(EditorState& state, Console& con, std::int16_t n)
 {
-    PuzzleFile file = open_puzzle_file(con);
+    PuzzleFile file = open_puzzle_file(con.fatal_stop());
     state.puzzle_count = count_records(file);
     PuzzleRecord stored = read_record(file, n);
     close_puzzle_file(file);

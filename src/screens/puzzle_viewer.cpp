@@ -18,6 +18,7 @@
 
 #include "console/line_input.h"
 #include "data/puzzle_file.h"
+#include "data/text.h"
 #include "screens/screens.h"
 
 namespace {
@@ -87,11 +88,11 @@ std::int32_t within_window_rules(std::int32_t window_start, std::int16_t puzzle_
 PuzzleFile open_for_line(Console& con)
 {
     for (int attempt = 1; attempt < open_tries; ++attempt) {
-        PuzzleFile file = try_open_puzzle_file(con);
+        PuzzleFile file = try_open_puzzle_file(con.fatal_stop());
         if (file.is_open()) return file;
         close_puzzle_file(file);
     }
-    return open_puzzle_file(con);
+    return open_puzzle_file(con.fatal_stop());
 }
 
 void draw_entry_screen(const EditorState& state, Console& con)

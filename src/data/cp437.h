@@ -1,6 +1,7 @@
 #pragma once
 // Code page 437: the single-byte character set of every text the editor shows or stores.
-// The screen holds bytes; glyphs become Unicode only at the terminal's edge and in tests.
+// The screen and the files hold bytes; glyphs become Unicode only at the terminal's edge,
+// in the command-line tool's text and in tests.
 
 #include <cstdint>
 #include <optional>
@@ -14,11 +15,10 @@ char32_t cp437_glyph(std::uint8_t byte);
 // The byte whose glyph is the code point, or none when code page 437 lacks it.
 std::optional<std::uint8_t> cp437_byte(char32_t code_point);
 
-void append_utf8(std::string& out, char32_t code_point);
-
 // Bytes of code page 437 shown as UTF-8 text.
 std::string cp437_to_utf8(std::string_view bytes);
 
-// A UTF-8 literal of the program (frames, arrows) as code page 437 bytes; a character
-// that the code page lacks becomes "?".
+// A UTF-8 text (the program's frames and arrows, the tool's input) as code page 437 bytes;
+// a character that the code page lacks, and each run of bytes that is no character,
+// becomes "?".
 std::string cp437(std::string_view utf8);
