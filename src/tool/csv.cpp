@@ -1,0 +1,128 @@
+#include "tool/csv.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
+
+}  // namespace
+
+CsvReader::CsvReader(std::string_view text) : text_(text)
+{
+    if (text_.starts_with(byte_order_mark)) at_ = byte_order_mark.size();
+}
+
+bool CsvReader::next(CsvRecord& record)
+{
+    if (at_ >= text_.size()) return false;
+    record.line = line_;
+    record.error.clear();
+    std::size_t used = 0;
+
+    // Counts the line breaks of the text consumed, so that later records name their line.
+    const auto consume = [&](std::size_t end) {
+        line_ += static_cast<std::size_t>(std::count(text_.begin() + static_cast<std::ptrdiff_t>(at_),
+                                                     text_.begin() + static_cast<std::ptrdiff_t>(end), '\n'));
+        at_ = end;
+    };
+    const auto skip_rest_of_line = [&] {
+        const std::size_t end = text_.find('\n', at_);
+        consume(end == std::string_view::npos ? text_.size() : end + 1);
+    };
+    // A line ends at LF or CRLF, or where the text ends; true when the record ended.
+    const auto at_record_end = [&] {
+        if (at_ == text_.size()) return true;
+        if (text_[at_] == '\n') {
+            consume(at_ + 1);
+            return true;
+        }
+        if (text_.substr(at_, 2) == "\r\n") {
+            consume(at_ + 2);
+            return true;
+        }
+        return false;
+    };
+
+    for (;;) {
+        if (record.fields.size() <= used) record.fields.emplace_back();
+        std::string& field = record.fields[used++];
+        field.clear();
+        if (at_ < text_.size() && text_[at_] == '"') {
+            const std::size_t first_line = line_;
+            consume(at_ + 1);
+            for (;;) {
+                const std::size_t quote = text_.find('"', at_);
+                if (quote == std::string_view::npos) {
+                    field.append(text_.substr(at_));
+                    consume(text_.size());
+                    record.error = "the quoted field that starts on line " + std::to_string(first_line) +
+                                   " has no closing quote";
+                    record.fields.resize(used);
+                    return true;
+                }
+                field.append(text_.substr(at_, quote - at_));
+                consume(quote + 1);
+                if (at_ < text_.size() && text_[at_] == '"') {
+                    field += '"';
+                    consume(at_ + 1);
+                    continue;
+                }
+                break;
+            }
+            if (at_record_end()) break;
+            if (text_[at_] == ',') {
+                consume(at_ + 1);
+                continue;
+            }
+            record.error = "a quoted field goes on after its closing quote";
+            skip_rest_of_line();
+            break;
+        }
+        // An unquoted field runs to a comma or the end of the line; a lone CR is part of it.
+        std::size_t end = at_;
+        while (end < text_.size()) {
+            const char c = text_[end];
+            if (c == ',' || c == '\n' || c == '"') break;
+            if (c == '\r' && end + 1 < text_.size() && text_[end + 1] == '\n') break;
+            ++end;
+        }
+        field.append(text_.substr(at_, end - at_));
+        consume(end);
+        if (at_record_end()) break;
+        if (text_[at_] == ',') {
+            consume(at_ + 1);
+            continue;
+        }
+        record.error = "a double quote inside a field that does not start with one";
+        skip_rest_of_line();
+        break;
+    }
+    record.fields.resize(used);
+    return true;
+}
+
+void append_csv_field(std::string& out, std::string_view field)
+{
+    const bool quoted = field.find_first_of(",\"\r\n") != std::string_view::npos ||
+                        (!field.empty() && (field.front() == ' ' || field.back() == ' '));
+    if (!quoted) {
+        out.append(field);
+        return;
+    }
+    out += '"';
+    for (const char c : field) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    out += '"';
+}
+
+void append_csv_record(std::string& out, const std::vector<std::string_view>& fields)
+{
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (i > 0) out += ',';
+        append_csv_field(out, fields[i]);
+    }
+    out += "\r\n";
+}
