@@ -52,9 +52,14 @@ bool read_input(ToolIo& io, const std::string& name, std::string& text)
         report_system_error(io, name, errno);
         return false;
     }
-    std::array<char, 65536> buffer{};
+    // Read straight into the text, with room for the whole of a regular file at once.
+    struct stat status {};
+    std::size_t room = 65536;
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) room = static_cast<std::size_t>(status.st_size) + 1;
+    std::size_t filled = 0;
     for (;;) {
-        const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+        if (text.size() - filled < room) text.resize(filled + room);
+        const ssize_t got = ::read(fd, text.data() + filled, text.size() - filled);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) {
             const int error_number = errno;
@@ -63,8 +68,10 @@ bool read_input(ToolIo& io, const std::string& name, std::string& text)
             return false;
         }
         if (got == 0) break;
-        text.append(buffer.data(), static_cast<std::size_t>(got));
+        filled += static_cast<std::size_t>(got);
+        room = std::max<std::size_t>(65536, filled);
     }
+    text.resize(filled);
     if (!standard_input) ::close(fd);
     return true;
 }
@@ -205,7 +212,8 @@ int list_puzzles(ToolIo& io, std::optional<std::int32_t> first, std::optional<st
 
 int find_puzzles(ToolIo& io, std::string_view text)
 {
-    const TypedText typed = typed_text(text, "text");
+    TypedText typed;
+    read_typed_text(text, "text", typed);
     if (!typed.refusal.empty()) {
         io.err << program_name << ": " << typed.refusal << ", so no puzzle holds it\n";
         return exit_found_wanting;
@@ -256,8 +264,10 @@ int export_puzzles(ToolIo& io, const std::string& file_name)
     std::string puzzle;
     for (std::size_t at = 0; at < records.size(); at += puzzle_record_size) {
         const std::string_view record = std::string_view(records).substr(at, puzzle_record_size);
-        category = shown_field(record.substr(0, category_width));
-        puzzle = shown_field(record.substr(category_width));
+        category.clear();
+        append_as_utf8(category, without_padding(record.substr(0, category_width)));
+        puzzle.clear();
+        append_as_utf8(puzzle, without_padding(record.substr(category_width)));
         fields[0] = category;
         fields[1] = puzzle;
         append_csv_record(csv, fields);
@@ -291,7 +301,7 @@ int import_puzzles(ToolIo& io, const std::string& input_name, bool dry_run)
         plan = plan_import(csv, read_all_puzzles(file, count), count);
         if (!dry_run && plan.added > 0) {
             on_failure.restore_on_failure(file.records().length(std::source_location::current()), !existed);
-            const std::string_view records = plan.new_records;
+            const std::string_view records = plan.new_records();
             for (std::int32_t i = 0; i < plan.added; i += records_per_write) {
                 const auto run = static_cast<std::size_t>(std::min(records_per_write, plan.added - i));
                 errno = 0;
