@@ -103,7 +103,7 @@ TEST(ChampionFile, EachFailureEndsWithItsMessage)
         SCOPED_TRACE(testing::Message() << c.call << " " << c.error_number);
         TempDir dir;
         write_file("CHAMP.DAT", old_list);
-        FailingCalls restore;
+        RealFileCallsAfterwards restore;
         const int error_number = c.error_number;
         if (std::string(c.call) == "open")
             file_calls().open = [=](const char*, int, mode_t) { return errno = error_number, -1; };
@@ -136,7 +136,7 @@ TEST(ChampionFile, RecordThatGoesDownInPartIsTakenBack)
         SCOPED_TRACE(c.what);
         TempDir dir;
         if (!c.before.empty()) write_file("CHAMP.DAT", c.before);
-        FailingCalls restore;
+        RealFileCallsAfterwards restore;
         int writes = 0;
         // The disk takes 10 of the 26 bytes; later writes go down whole.
         file_calls().pwrite = [&](int fd, const void* bytes, std::size_t size, off_t offset) {

@@ -19,15 +19,6 @@ Position first_cell_of(const Console& con, char byte)
     return {0, 0};
 }
 
-// Puts the row number's letter (A for row 1) in column 1 of every row, so scrolling shows.
-void label_rows(Console& con)
-{
-    for (int r = 1; r <= screen_rows; ++r) {
-        move_cursor(con, r, 1);
-        print_text(con, std::string(1, static_cast<char>('A' + r - 1)), LineEnd::No);
-    }
-}
-
 }  // namespace
 
 TEST(PrintText, TextThatDoesNotFitStartsOnNextRow)

@@ -48,7 +48,7 @@ std::string last_words_of(const Task& task)
     EditorState state;
     state.puzzle_count = 1;
     state.current_number = 1;
-    FailingCalls restore;
+    RealFileCallsAfterwards restore;
     task.fail(file_calls());
     run_screen(task.run, state, t);
     EXPECT_TRUE(t.terminal.ended);

@@ -11,12 +11,12 @@
 #include "data/failure.h"
 #include "data/record_file.h"
 
-// Puts the real file calls back after a test that made one of them fail.
-struct FailingCalls {
-    FailingCalls() = default;
-    ~FailingCalls() { file_calls() = real_file_calls(); }
-    FailingCalls(const FailingCalls&) = delete;
-    FailingCalls& operator=(const FailingCalls&) = delete;
+// Puts the real file calls back after a test that replaced some of them.
+struct RealFileCallsAfterwards {
+    RealFileCallsAfterwards() = default;
+    ~RealFileCallsAfterwards() { file_calls() = real_file_calls(); }
+    RealFileCallsAfterwards(const RealFileCallsAfterwards&) = delete;
+    RealFileCallsAfterwards& operator=(const RealFileCallsAfterwards&) = delete;
 };
 
 // A failure as the data files reported it, thrown so that the task stops there, as the

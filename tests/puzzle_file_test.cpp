@@ -154,7 +154,7 @@ TEST(PuzzleFile, FailureNamesThePlaceOfTheCallersTask)
     };
     TempDir dir;
     write_file("TORNAVEX.DAT", record("A", "ONE") + record("B", "TWO"));
-    FailingCalls restore;
+    RealFileCallsAfterwards restore;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         ThrowingFailureHandler on_failure;
@@ -189,7 +189,7 @@ TEST(PuzzleFile, FileThatMayNotBeWrittenOpensReadOnlyAndFailsAtTheFirstWrite)
 {
     TempDir dir;
     write_file("TORNAVEX.DAT", record("A", "ONE"));
-    FailingCalls restore;
+    RealFileCallsAfterwards restore;
     const auto real_open = real_file_calls().open;
     std::vector<int> modes;
     file_calls().open = [&](const char* name, int flags, mode_t mode) {
@@ -215,7 +215,7 @@ TEST(PuzzleFile, FileThatMayOnlyBeWrittenTakesItsRecords)
 {
     TempDir dir;
     write_file("TORNAVEX.DAT", record("A", "ONE") + record("B", "TWO"));
-    FailingCalls restore;
+    RealFileCallsAfterwards restore;
     const auto real_open = real_file_calls().open;
     file_calls().open = [&](const char* name, int flags, mode_t mode) {
         if ((flags & O_ACCMODE) == O_RDWR) return errno = EACCES, -1;
@@ -256,7 +256,7 @@ TEST(PuzzleFile, EachFailureEndsWithItsMessage)
         SCOPED_TRACE(testing::Message() << c.call << " " << c.error_number);
         TempDir dir;
         write_file("TORNAVEX.DAT", record("A", "ONE"));
-        FailingCalls restore;
+        RealFileCallsAfterwards restore;
         auto& calls = file_calls();
         const int error_number = c.error_number;
         const std::string call = c.call;
@@ -297,7 +297,7 @@ TEST(PuzzleFile, RecordThatGoesDownInPartIsTakenBack)
         SCOPED_TRACE(c.what);
         TempDir dir;
         write_file("TORNAVEX.DAT", c.before);
-        FailingCalls restore;
+        RealFileCallsAfterwards restore;
         const auto real_write = real_file_calls().pwrite;
         int writes = 0;
         // The disk takes only part of the record; later writes go down whole.
@@ -318,7 +318,7 @@ TEST(PuzzleFile, RefusedCutIsNotReportedAndKeepsTheCount)
     TempDir dir;
     const std::string bytes = record("A", "ONE") + record("B", "TWO") + record("C", "THREE");
     write_file("TORNAVEX.DAT", bytes);
-    FailingCalls restore;
+    RealFileCallsAfterwards restore;
     for (const int error_number : {EPERM, EIO, EINVAL}) {
         SCOPED_TRACE(error_number);
         file_calls().truncate = [=](int, off_t) { return errno = error_number, -1; };

@@ -8,6 +8,16 @@
 #include <string>
 #include <string_view>
 
+// The glyphs that the screens draw, by name: the double-lined frame and the arrows.
+inline constexpr char frame_top_left = '\xC9';      // ╔
+inline constexpr char frame_top_right = '\xBB';     // ╗
+inline constexpr char frame_bottom_left = '\xC8';   // ╚
+inline constexpr char frame_bottom_right = '\xBC';  // ╝
+inline constexpr char frame_horizontal = '\xCD';    // ═
+inline constexpr char frame_vertical = '\xBA';      // ║
+inline constexpr char arrow_up = '\x18';            // ↑
+inline constexpr char arrow_down = '\x19';          // ↓
+
 // The Unicode glyph of a byte. Bytes 0 to 31 and 127 give their PC glyphs, never a
 // control code, so no byte of a data file can steer the terminal.
 char32_t cp437_glyph(std::uint8_t byte);

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <functional>
+#include <ranges>
 #include <source_location>
 #include <string>
 #include <string_view>
@@ -75,6 +76,14 @@ private:
     std::size_t record_size_;
     int fd_ = -1;
 };
+
+// The record numbers 1 to `count`, in order, as 16-bit numbers. The counting is done in
+// int, since a 16-bit counter could never pass a count of 32767.
+inline auto record_numbers(std::int16_t count)
+{
+    return std::views::iota(1, count + 1) |
+           std::views::transform([](int n) { return static_cast<std::int16_t>(n); });
+}
 
 // The failure's message for a failed file call's error number.
 std::string_view file_error_message(int error_number, bool creating);

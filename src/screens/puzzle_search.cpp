@@ -21,11 +21,9 @@ void read_into_current(EditorState& state, Console& con, std::int16_t n)
 // 0 when there is none.
 std::int16_t scan(EditorState& state, Console& con, std::int16_t bound, const std::string& search_text)
 {
-    // An int counter, since a 16-bit one could not pass a bound of 32767.
-    for (int n = 1; n <= bound; ++n) {
-        const auto number = static_cast<std::int16_t>(n);
-        read_into_current(state, con, number);
-        if (state.current_puzzle == search_text) return number;
+    for (const std::int16_t n : record_numbers(bound)) {
+        read_into_current(state, con, n);
+        if (state.current_puzzle == search_text) return n;
     }
     return 0;
 }

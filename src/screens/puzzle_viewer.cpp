@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "console/line_input.h"
+#include "data/cp437.h"
 #include "data/puzzle_file.h"
 #include "data/text.h"
 #include "screens/screens.h"
@@ -122,8 +123,8 @@ void draw_place(EditorState& state, Console& con, std::int32_t n)
 
 void draw_footer(Console& con)
 {
-    print_at(con, 22, 1, "Press   Up Arrow [\x18] or PgUp to move back.", LineEnd::Yes);
-    print_at(con, 23, 1, "Press Down Arrow [\x19] or PgDn to move forward.", LineEnd::Yes);
+    print_at(con, 22, 1, std::string("Press   Up Arrow [") + arrow_up + "] or PgUp to move back.", LineEnd::Yes);
+    print_at(con, 23, 1, std::string("Press Down Arrow [") + arrow_down + "] or PgDn to move forward.", LineEnd::Yes);
     print_at(con, 24, 1, "Press [Esc] to return to EDIT Menu.", LineEnd::No);
 }
 
