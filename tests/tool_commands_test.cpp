@@ -184,7 +184,7 @@ TEST(ToolImport, AFailureInTheMiddleLeavesTheFileAsItWas)
         SCOPED_TRACE(c.name);
         TempDir dir;
         if (c.file_before) write_file("TORNAVEX.DAT", before);
-        FailingCalls restore;
+        RealFileCallsAfterwards restore;
         int writes = 0;
         file_calls().pwrite = [&](int fd, const void* bytes, std::size_t size, off_t offset) -> ssize_t {
             if (++writes == c.failing_write) return errno = c.error_number, -1;
