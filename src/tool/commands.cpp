@@ -133,6 +133,23 @@ std::string read_all_puzzles(PuzzleFile& file, std::int16_t count)
     return file.records().read_run(1, count, std::source_location::current());
 }
 
+struct StoredPuzzles {
+    std::int16_t count = 0;
+    std::string records;
+};
+
+// One task on the puzzle file: open, count, read every record, close.
+StoredPuzzles read_stored_puzzles(ToolIo& io)
+{
+    ToolFailure on_failure{io, puzzle_file_name};
+    PuzzleFile file = open_puzzle_file(on_failure);
+    StoredPuzzles stored;
+    stored.count = count_records(file);
+    stored.records = read_all_puzzles(file, stored.count);
+    close_puzzle_file(file);
+    return stored;
+}
+
 }  // namespace
 
 void ToolIo::end_program(int status)
@@ -219,15 +236,7 @@ int find_puzzles(ToolIo& io, std::string_view text)
         return exit_found_wanting;
     }
     if (!file_exists(puzzle_file_name)) return report_missing(io, puzzle_file_name);
-    ToolFailure on_failure{io, puzzle_file_name};
-    std::string records;
-    std::int16_t count = 0;
-    {
-        PuzzleFile file = open_puzzle_file(on_failure);
-        count = count_records(file);
-        records = read_all_puzzles(file, count);
-        close_puzzle_file(file);
-    }
+    const auto [count, records] = read_stored_puzzles(io);
     const std::string wanted = folded_case(typed.bytes);
     const auto holds = [&](std::string_view field) {
         return folded_case(without_padding(field)).find(wanted) != std::string::npos;
@@ -247,15 +256,7 @@ int find_puzzles(ToolIo& io, std::string_view text)
 int export_puzzles(ToolIo& io, const std::string& file_name)
 {
     if (!file_exists(puzzle_file_name)) return report_missing(io, puzzle_file_name);
-    ToolFailure on_failure{io, puzzle_file_name};
-    std::string records;
-    std::int16_t count = 0;
-    {
-        PuzzleFile file = open_puzzle_file(on_failure);
-        count = count_records(file);
-        records = read_all_puzzles(file, count);
-        close_puzzle_file(file);
-    }
+    const auto [count, records] = read_stored_puzzles(io);
     std::string csv;
     csv.reserve(records.size() + 64);
     append_csv_record(csv, {"category", "puzzle"});
