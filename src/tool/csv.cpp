@@ -33,8 +33,7 @@ bool CsvReader::next(CsvRecord& record)
     // field), counting them so that later records name their line.
     const auto skip = [&](std::size_t end) { at_ = end; };
     const auto consume = [&](std::size_t end) {
-        line_ += static_cast<std::size_t>(std::count(text_.begin() + static_cast<std::ptrdiff_t>(at_),
-                                                     text_.begin() + static_cast<std::ptrdiff_t>(end), '\n'));
+        for (std::size_t at = text_.find('\n', at_); at < end; at = text_.find('\n', at + 1)) ++line_;
         at_ = end;
     };
     const auto skip_rest_of_line = [&] {

@@ -73,12 +73,12 @@ void read_typed_text(std::string_view utf8, std::string_view what, TypedText& te
     while (!utf8.empty()) {
         // Printable ASCII is its own byte in the code page: a run of it is taken at once.
         std::size_t run = 0;
-        while (run < utf8.size() && utf8[run] >= 0x20 && utf8[run] < 0x7F) ++run;
+        for (; run < utf8.size(); ++run) {
+            const char c = utf8[run];
+            if (c < 0x20 || c >= 0x7F) break;
+            text.bytes += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+        }
         if (run > 0) {
-            const std::size_t at = text.bytes.size();
-            text.bytes.append(utf8.substr(0, run));
-            for (std::size_t i = at; i < text.bytes.size(); ++i)
-                if (text.bytes[i] >= 'a' && text.bytes[i] <= 'z') text.bytes[i] = static_cast<char>(text.bytes[i] - 'a' + 'A');
             utf8.remove_prefix(run);
             continue;
         }
