@@ -120,17 +120,22 @@ bool CsvReader::next(CsvRecord& record)
 
 void append_csv_field(std::string& out, std::string_view field)
 {
-    const bool quoted = field.find_first_of(",\"\r\n") != std::string_view::npos ||
+    // The bytes that end an unquoted field are those that a field must be quoted to hold.
+    const bool quoted = std::any_of(field.begin(), field.end(),
+                                    [](char c) { return ends_unquoted[static_cast<unsigned char>(c)]; }) ||
                         (!field.empty() && (field.front() == ' ' || field.back() == ' '));
     if (!quoted) {
         out.append(field);
         return;
     }
     out += '"';
-    for (const char c : field) {
-        if (c == '"') out += '"';
-        out += c;
+    // Each quote inside is written twice: the text up to and with it, then the quote again.
+    for (std::size_t quote = field.find('"'); quote != std::string_view::npos; quote = field.find('"')) {
+        out.append(field.substr(0, quote + 1));
+        out += '"';
+        field.remove_prefix(quote + 1);
     }
+    out.append(field);
     out += '"';
 }
 

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstring>
 
 #include "data/cp437.h"
 #include "data/utf8.h"
@@ -53,10 +54,16 @@ void append_as_utf8(std::string& out, std::string_view bytes)
         }
         return table;
     }();
+    // Room for the longest form first, cut back to what was written.
+    const std::size_t start = out.size();
+    out.resize(start + 3 * bytes.size());
+    char* at = out.data() + start;
     for (const char byte : bytes) {
         const Encoded& glyph = glyphs[static_cast<unsigned char>(byte)];
-        out.append(glyph.bytes, glyph.length);
+        std::memcpy(at, glyph.bytes, 3);
+        at += glyph.length;
     }
+    out.resize(static_cast<std::size_t>(at - out.data()));
 }
 
 bool is_control_byte(unsigned char byte) { return byte < 0x20 || byte == 0x7F; }
