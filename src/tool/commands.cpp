@@ -305,6 +305,8 @@ int import_puzzles(ToolIo& io, const std::string& input_name, bool dry_run)
             const std::string_view records = plan.new_records();
             for (std::int32_t i = 0; i < plan.added; i += records_per_write) {
                 const auto run = static_cast<std::size_t>(std::min(records_per_write, plan.added - i));
+                // A short write sets no error number: the failure's reason is then none
+                // rather than one left over from an earlier call.
                 errno = 0;
                 file.records().write_run(count + 1 + i,
                                          records.substr(static_cast<std::size_t>(i) * puzzle_record_size,
