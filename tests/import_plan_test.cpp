@@ -80,7 +80,7 @@ TEST(ImportPlan, EachLineIsTakenOrRefusedAsTheAddScreenWould)
         SCOPED_TRACE(c.name);
         const ImportPlan plan = plan_for(c.stored, "category,puzzle\n" + c.lines);
         EXPECT_EQ(plan.input_error, "");
-        EXPECT_EQ(plan.new_records, c.added);
+        EXPECT_EQ(plan.new_records(), c.added);
         EXPECT_EQ(plan.added, static_cast<std::int32_t>(c.added.size() / 60));
         EXPECT_EQ(refusals_of(plan), c.refused);
     }
@@ -106,7 +106,7 @@ TEST(ImportPlan, TheHeaderMustComeFirst)
         const ImportPlan plan = plan_for("", c.csv);
         EXPECT_EQ(plan.input_error, c.taken ? "" : "line 1: the first line must be the header category,puzzle");
         if (!c.taken) {
-            EXPECT_EQ(plan.new_records, "");
+            EXPECT_EQ(plan.new_records(), "");
         }
     }
 }
@@ -117,7 +117,7 @@ TEST(ImportPlan, TheLimitRefusesTheRestOfTheInput)
     for (int n = 1; n <= 32765; ++n) stored += record("STORED", "PUZZLE " + std::to_string(n));
     const ImportPlan plan =
         plan_for(stored, "category,puzzle\nx,new 1\nx,puzzle 7\nx,new 2\nx,new 3\nx,new 1\nx,new 4\n");
-    EXPECT_EQ(plan.new_records, record("X", "NEW 1") + record("X", "NEW 2"));
+    EXPECT_EQ(plan.new_records(), record("X", "NEW 1") + record("X", "NEW 2"));
     EXPECT_EQ(refusals_of(plan), (Lines{"line 3: already stored as puzzle 7",
                                         "line 5: the puzzle file is full: 32767 puzzles",
                                         "line 6: repeats line 2",
@@ -129,6 +129,6 @@ TEST(ImportPlan, AShortLastRecordIsComparedAsTheEditorReadsIt)
     // 90 bytes count as two records: the second is its 30 bytes and thirty NUL bytes.
     const std::string stored = record("A", "ONE") + std::string(30, ' ');
     const ImportPlan plan = plan_import("category,puzzle\nx,one\nx,two\n", stored, 2);
-    EXPECT_EQ(plan.new_records, record("X", "TWO"));
+    EXPECT_EQ(plan.new_records(), record("X", "TWO"));
     EXPECT_EQ(refusals_of(plan), (Lines{"line 2: already stored as puzzle 1"}));
 }

@@ -184,7 +184,7 @@ TEST(ToolImport, AFailureInTheMiddleLeavesTheFileAsItWas)
         SCOPED_TRACE(c.name);
         TempDir dir;
         if (c.file_before) write_file("TORNAVEX.DAT", before);
-        FailingCalls restore;
+        RealFileCallsAfterwards restore;
         int writes = 0;
         file_calls().pwrite = [&](int fd, const void* bytes, std::size_t size, off_t offset) -> ssize_t {
             if (++writes == c.failing_write) return errno = c.error_number, -1;
@@ -240,6 +240,19 @@ TEST(ToolList, AlignsNumberCategoryAndPuzzleAndDropsThePadding)
     EXPECT_EQ(run(io, [](ToolIo& tool) { return list_puzzles(tool, {}, {}); }), exit_done);
     const std::string all = io.out();
     EXPECT_EQ(std::count(all.begin(), all.end(), '\n'), 11);
+}
+
+TEST(ToolList, AShortLastRecordReadsAsTheEditorReadsIt)
+{
+    // 100 bytes count as two records; the missing 20 bytes of the second read as NUL
+    // bytes, whose glyph is a blank.
+    TempDir dir;
+    write_file("TORNAVEX.DAT", record("ANIMALS", "A FISH") + "SECOND CATEGORY     HALF A PUZZLE       ");
+    TestIo io;
+    EXPECT_EQ(run(io, [](ToolIo& tool) { return list_puzzles(tool, {}, {}); }), exit_done);
+    EXPECT_EQ(io.out(), "1  ANIMALS               A FISH\n"
+                        "2  SECOND CATEGORY       HALF A PUZZLE\n");
+    EXPECT_EQ(file_bytes("TORNAVEX.DAT").size(), 100u);
 }
 
 TEST(ToolFind, MatchesCategoryOrPuzzleInAnyCase)

@@ -22,7 +22,13 @@ std::string length_in_records(std::size_t length, std::size_t record_size)
            counted(static_cast<std::int64_t>(length % record_size), "byte") + " more";
 }
 
-std::string quoted(std::string_view field) { return "\"" + shown_field(field) + "\""; }
+std::string quoted(std::string_view field)
+{
+    std::string out = "\"";
+    append_as_utf8(out, without_padding(field));
+    out += '"';
+    return out;
+}
 
 // What is wrong with one field of a record: lower-case letters, control bytes, nothing
 // but padding.

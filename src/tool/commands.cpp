@@ -52,9 +52,14 @@ bool read_input(ToolIo& io, const std::string& name, std::string& text)
         report_system_error(io, name, errno);
         return false;
     }
-    std::array<char, 65536> buffer{};
+    // Read straight into the text, with room for the whole of a regular file at once.
+    struct stat status {};
+    std::size_t room = 65536;
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) room = static_cast<std::size_t>(status.st_size) + 1;
+    std::size_t filled = 0;
     for (;;) {
-        const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+        if (text.size() - filled < room) text.resize(filled + room);
+        const ssize_t got = ::read(fd, text.data() + filled, text.size() - filled);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) {
             const int error_number = errno;
@@ -63,8 +68,10 @@ bool read_input(ToolIo& io, const std::string& name, std::string& text)
             return false;
         }
         if (got == 0) break;
-        text.append(buffer.data(), static_cast<std::size_t>(got));
+        filled += static_cast<std::size_t>(got);
+        room = std::max<std::size_t>(65536, filled);
     }
+    text.resize(filled);
     if (!standard_input) ::close(fd);
     return true;
 }
@@ -124,6 +131,23 @@ std::string read_all_puzzles(PuzzleFile& file, std::int16_t count)
 {
     if (count == 0) return {};
     return file.records().read_run(1, count, std::source_location::current());
+}
+
+struct StoredPuzzles {
+    std::int16_t count = 0;
+    std::string records;
+};
+
+// One task on the puzzle file: open, count, read every record, close.
+StoredPuzzles read_stored_puzzles(ToolIo& io)
+{
+    ToolFailure on_failure{io, puzzle_file_name};
+    PuzzleFile file = open_puzzle_file(on_failure);
+    StoredPuzzles stored;
+    stored.count = count_records(file);
+    stored.records = read_all_puzzles(file, stored.count);
+    close_puzzle_file(file);
+    return stored;
 }
 
 }  // namespace
@@ -205,21 +229,14 @@ int list_puzzles(ToolIo& io, std::optional<std::int32_t> first, std::optional<st
 
 int find_puzzles(ToolIo& io, std::string_view text)
 {
-    const TypedText typed = typed_text(text, "text");
+    TypedText typed;
+    read_typed_text(text, "text", typed);
     if (!typed.refusal.empty()) {
         io.err << program_name << ": " << typed.refusal << ", so no puzzle holds it\n";
         return exit_found_wanting;
     }
     if (!file_exists(puzzle_file_name)) return report_missing(io, puzzle_file_name);
-    ToolFailure on_failure{io, puzzle_file_name};
-    std::string records;
-    std::int16_t count = 0;
-    {
-        PuzzleFile file = open_puzzle_file(on_failure);
-        count = count_records(file);
-        records = read_all_puzzles(file, count);
-        close_puzzle_file(file);
-    }
+    const auto [count, records] = read_stored_puzzles(io);
     const std::string wanted = folded_case(typed.bytes);
     const auto holds = [&](std::string_view field) {
         return folded_case(without_padding(field)).find(wanted) != std::string::npos;
@@ -239,15 +256,7 @@ int find_puzzles(ToolIo& io, std::string_view text)
 int export_puzzles(ToolIo& io, const std::string& file_name)
 {
     if (!file_exists(puzzle_file_name)) return report_missing(io, puzzle_file_name);
-    ToolFailure on_failure{io, puzzle_file_name};
-    std::string records;
-    std::int16_t count = 0;
-    {
-        PuzzleFile file = open_puzzle_file(on_failure);
-        count = count_records(file);
-        records = read_all_puzzles(file, count);
-        close_puzzle_file(file);
-    }
+    const auto [count, records] = read_stored_puzzles(io);
     std::string csv;
     csv.reserve(records.size() + 64);
     append_csv_record(csv, {"category", "puzzle"});
@@ -256,8 +265,10 @@ int export_puzzles(ToolIo& io, const std::string& file_name)
     std::string puzzle;
     for (std::size_t at = 0; at < records.size(); at += puzzle_record_size) {
         const std::string_view record = std::string_view(records).substr(at, puzzle_record_size);
-        category = shown_field(record.substr(0, category_width));
-        puzzle = shown_field(record.substr(category_width));
+        category.clear();
+        append_as_utf8(category, without_padding(record.substr(0, category_width)));
+        puzzle.clear();
+        append_as_utf8(puzzle, without_padding(record.substr(category_width)));
         fields[0] = category;
         fields[1] = puzzle;
         append_csv_record(csv, fields);
@@ -291,9 +302,11 @@ int import_puzzles(ToolIo& io, const std::string& input_name, bool dry_run)
         plan = plan_import(csv, read_all_puzzles(file, count), count);
         if (!dry_run && plan.added > 0) {
             on_failure.restore_on_failure(file.records().length(std::source_location::current()), !existed);
-            const std::string_view records = plan.new_records;
+            const std::string_view records = plan.new_records();
             for (std::int32_t i = 0; i < plan.added; i += records_per_write) {
                 const auto run = static_cast<std::size_t>(std::min(records_per_write, plan.added - i));
+                // A short write sets no error number: the failure's reason is then none
+                // rather than one left over from an earlier call.
                 errno = 0;
                 file.records().write_run(count + 1 + i,
                                          records.substr(static_cast<std::size_t>(i) * puzzle_record_size,

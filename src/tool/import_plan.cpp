@@ -3,7 +3,6 @@
 #include <functional>
 
 #include "data/puzzle_file.h"
-#include "data/text.h"
 #include "tool/csv.h"
 #include "tool/puzzle_text.h"
 
@@ -14,31 +13,19 @@ namespace {
 // 65,536 places never fills beyond half.
 class PuzzleIndex {
 public:
-    explicit PuzzleIndex(std::string& records) : records_(records), places_(table_size, 0) {}
+    explicit PuzzleIndex(const std::string& records) : records_(records), places_(table_size, 0) {}
 
-    // The number (from 1) of the first record of the buffer whose puzzle field is that of
-    // `record`, or 0.
-    std::int32_t find(std::string_view record) const
+    // The place of the table that holds the number (from 1) of the first record of the
+    // buffer with this puzzle field, or the empty place (0) where such a record would go.
+    std::int32_t& place_of(std::string_view puzzle)
     {
-        const std::string_view puzzle = record.substr(category_width);
         for (std::size_t place = start(puzzle);; place = (place + 1) % table_size) {
-            const std::int32_t number = places_[place];
+            std::int32_t& number = places_[place];
             if (number == 0 || puzzle_of(number) == puzzle) return number;
         }
     }
 
-    // Notes record `number` of the buffer, unless a record of the same puzzle is noted.
-    void add(std::int32_t number)
-    {
-        const std::string_view puzzle = puzzle_of(number);
-        for (std::size_t place = start(puzzle);; place = (place + 1) % table_size) {
-            if (places_[place] == 0) {
-                places_[place] = number;
-                return;
-            }
-            if (puzzle_of(places_[place]) == puzzle) return;
-        }
-    }
+    std::int32_t& place_of(std::int32_t number) { return place_of(puzzle_of(number)); }
 
 private:
     static constexpr std::size_t table_size = 65536;
@@ -72,7 +59,7 @@ bool is_header(const CsvRecord& record)
 // The field's bytes as the add screen would store them, or the reason why not.
 std::string judge_field(std::string_view utf8, std::string_view what, std::size_t width, TypedText& text)
 {
-    text = typed_text(utf8, what);
+    read_typed_text(utf8, what, text);
     if (!text.refusal.empty()) return text.refusal;
     // A text of spaces alone would be stored as an empty field, which the search cannot find.
     if (without_padding(text.bytes).empty()) return "the " + std::string(what) + " is empty";
@@ -104,11 +91,17 @@ ImportPlan plan_import(std::string_view csv, std::string_view stored, std::int16
     }
 
     const std::size_t stored_size = static_cast<std::size_t>(stored_count) * puzzle_record_size;
-    std::string records(stored.substr(0, stored_size));
+    std::string& records = plan.records;
+    // Room for every record the file may hold and the one line tried beyond them.
+    records.reserve((static_cast<std::size_t>(max_puzzle_count) + 1) * puzzle_record_size);
+    records.assign(stored.substr(0, stored_size));
     records.resize(stored_size, '\0');
-    records.reserve(static_cast<std::size_t>(max_puzzle_count) * puzzle_record_size);
+    plan.stored_size = stored_size;
     PuzzleIndex index{records};
-    for (std::int32_t n = 1; n <= stored_count; ++n) index.add(n);
+    for (std::int32_t n = 1; n <= stored_count; ++n) {
+        std::int32_t& place = index.place_of(n);
+        if (place == 0) place = n;  // a puzzle stored twice keeps its lower number
+    }
     std::vector<std::size_t> line_of_added;
 
     TypedText category;
@@ -135,9 +128,12 @@ ImportPlan plan_import(std::string_view csv, std::string_view stored, std::int16
         }
         // The padded puzzle field is compared, as the add screen compares it.
         const std::size_t at = records.size();
-        records += left_justify(category.bytes, category_width);
-        records += left_justify(puzzle.bytes, puzzle_width);
-        const std::int32_t same = index.find(std::string_view(records).substr(at));
+        records += category.bytes;
+        records.append(category_width - category.bytes.size(), ' ');
+        records += puzzle.bytes;
+        records.append(puzzle_width - puzzle.bytes.size(), ' ');
+        std::int32_t& place = index.place_of(std::string_view(records).substr(at + category_width, puzzle_width));
+        const std::int32_t same = place;
         const std::int32_t number = stored_count + plan.added + 1;
         if (same != 0 || number > max_puzzle_count) {
             records.resize(at);
@@ -150,10 +146,9 @@ ImportPlan plan_import(std::string_view csv, std::string_view stored, std::int16
             }
             continue;
         }
-        index.add(number);
+        place = number;
         line_of_added.push_back(record.line);
         ++plan.added;
     }
-    plan.new_records = records.substr(static_cast<std::size_t>(stored_count) * puzzle_record_size);
     return plan;
 }

@@ -19,9 +19,15 @@ struct ImportPlan {
     // Empty, or why the input as a whole cannot be imported (its header is not
     // `category,puzzle`); then nothing else is set.
     std::string input_error;
-    std::string new_records;  // the accepted records, 60 bytes each, in input order
     std::int32_t added = 0;
     std::vector<ImportRefusal> refused;  // in input order
+
+    // The accepted records, 60 bytes each, in input order.
+    std::string_view new_records() const { return std::string_view(records).substr(stored_size); }
+
+    // The stored records and after them the accepted ones, in one buffer.
+    std::string records;
+    std::size_t stored_size = 0;
 };
 
 // Empty, or why the input cannot be imported at all: its first line is not the header

@@ -13,6 +13,8 @@ std::string_view without_padding(std::string_view field);
 
 // A stored field as UTF-8 text, without its padding.
 std::string shown_field(std::string_view field);
+// Code page 437 bytes as UTF-8, appended to `out`: the glyph of each byte.
+void append_as_utf8(std::string& out, std::string_view bytes);
 
 // Bytes 0 to 31 and 127: what a terminal or a printer would take for a command.
 bool is_control_byte(unsigned char byte);
@@ -23,5 +25,6 @@ struct TypedText {
 };
 
 // A UTF-8 text named `what` ("category", "puzzle") as the code page 437 bytes that the
-// add screen would store for it, or the reason why it cannot be stored.
-TypedText typed_text(std::string_view utf8, std::string_view what);
+// add screen would store for it, or the reason why it cannot be stored. Fills `text`, so
+// that a caller reading many lines reuses its room.
+void read_typed_text(std::string_view utf8, std::string_view what, TypedText& text);
