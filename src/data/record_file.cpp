@@ -1,6 +1,7 @@
 #include "data/record_file.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdlib>
 
 #include <fcntl.h>
@@ -42,6 +43,7 @@ FileCalls real_file_calls()
         },
         [](int fd, off_t length) { return ::ftruncate(fd, length); },
         [](int fd) { return ::close(fd); },
+        [](int fd) { return ::fsync(fd); },
     };
 }
 
@@ -183,6 +185,25 @@ void RecordFile::write(std::int32_t n, std::string_view bytes, std::source_locat
         if (at + result > old_length) retry([&] { return file_calls().truncate(fd_, old_length); });
     }
     fail(error_number, where);
+}
+
+std::string RecordFile::read_run(std::int32_t first, std::int32_t count, std::source_location where)
+{
+    const off_t at = offset(first, where);
+    std::string bytes(static_cast<std::size_t>(count) * record_size_, '\0');
+    if (read_at(at, bytes) < 0) fail(errno, where);
+    return bytes;
+}
+
+void RecordFile::write_run(std::int32_t first, std::string_view records, std::source_location where)
+{
+    assert(records.size() % record_size_ == 0);
+    write(first, records, where);
+}
+
+void RecordFile::sync(std::source_location where)
+{
+    if (retry([&] { return file_calls().sync(fd_); }) != 0) fail(errno, where);
 }
 
 void RecordFile::cut(std::int32_t n, std::source_location where)

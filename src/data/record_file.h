@@ -27,6 +27,7 @@ struct FileCalls {
     std::function<int(int fd, off_t* length)> length;
     std::function<int(int fd, off_t length)> truncate;
     std::function<int(int fd)> close;
+    std::function<int(int fd)> sync;
 };
 
 FileCalls& file_calls();
@@ -55,6 +56,13 @@ public:
     void write(std::int32_t n, std::string_view bytes, std::source_location where);
     // Ends the file before record n; a refusal is not reported.
     void cut(std::int32_t n, std::source_location where);
+    // For the command-line tool's bulk work: records first to first + count - 1 in one run,
+    // the bytes beyond the end of the file read as 0x00; whole records from `first` on in
+    // one write, taken back if they go down only in part, as a single record is; and the
+    // file's written bytes put on the disk.
+    std::string read_run(std::int32_t first, std::int32_t count, std::source_location where);
+    void write_run(std::int32_t first, std::string_view records, std::source_location where);
+    void sync(std::source_location where);
     void close();
 
     // Closes the file, then reports the failure to the handler.
