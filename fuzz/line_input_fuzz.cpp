@@ -15,6 +15,7 @@
 #include "console/line_editor.h"
 #include "console/line_input.h"
 #include "console/pc_keys.h"
+#include "data/text.h"
 #include "fuzz_terminal.h"
 
 namespace {
