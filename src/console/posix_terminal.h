@@ -60,6 +60,8 @@ private:
     void measure_window();
     void redraw();
     void read_input(bool hung_up);
+    // Writes a bell that no frame took with it; before the key wait sleeps.
+    void ring_pending_bell();
 
     KeyDecoder decoder_;
     ScreenEncoder encoder_;
@@ -73,4 +75,5 @@ private:
     bool too_small_ = false;
     std::chrono::steady_clock::time_point last_input_{};
     int empty_reads_ = 0;
+    bool bell_pending_ = false;
 };
