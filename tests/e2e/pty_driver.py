@@ -11,6 +11,7 @@ import fcntl
 import os
 import pty
 import re
+import resource
 import select
 import shutil
 import signal
@@ -206,11 +207,13 @@ class PtyTerminal:
     `answers` says what the terminal says to the editor's queries: "kitty" (kitty keyboard
     flags, synchronized output), "win32" (win32-input-mode known, no kitty), or None
     (never a word, not even to DA1). With answer_queries=False the queries are left
-    unanswered until answer_queries() is called. Use it as a context manager.
+    unanswered until answer_queries() is called. `wrapper` is a command that runs the editor
+    (as strace does), and `file_size_limit` the editor's limit on the size of a file it
+    writes, in bytes. Use it as a context manager.
     """
 
     def __init__(self, binary, answers="kitty", files=None, directories=(), term="xterm-kitty",
-                 answer_now=True):
+                 answer_now=True, wrapper=(), file_size_limit=None):
         self.directory = tempfile.mkdtemp(prefix="tornavex-pty-")
         for name in directories:
             os.mkdir(os.path.join(self.directory, name))
@@ -226,13 +229,21 @@ class PtyTerminal:
         self.status = None
         self._scanned = 0
         self._answer_now = answer_now
+        self._extra_fds = []
         env = {"TERM": term, "LANG": "C.UTF-8", "PATH": os.environ.get("PATH", "/usr/bin:/bin")}
         pid, fd = pty.fork()
         if pid == 0:
             try:
                 os.chdir(self.directory)
                 fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
-                os.execve(binary, [binary], env)
+                # As a shell starts a program: Python ignores these two, and an ignored
+                # signal would stay ignored across the exec.
+                for sig in (signal.SIGPIPE, signal.SIGXFSZ):
+                    signal.signal(sig, signal.SIG_DFL)
+                if file_size_limit is not None:
+                    resource.setrlimit(resource.RLIMIT_FSIZE, (file_size_limit, file_size_limit))
+                command = [*wrapper, binary]
+                os.execvpe(command[0], command, env)
             finally:
                 os._exit(127)
         self.pid, self.fd = pid, fd
@@ -250,16 +261,42 @@ class PtyTerminal:
                 os.waitpid(self.pid, 0)
             except (ProcessLookupError, ChildProcessError):
                 pass
-        try:
-            os.close(self.fd)
-        except OSError:
-            pass
+        for fd in [self.fd, *self._extra_fds]:
+            try:
+                os.close(fd)
+            except OSError:
+                pass
         shutil.rmtree(self.directory, ignore_errors=True)
 
     # The terminal's side.
 
     def send(self, data):
         os.write(self.fd, data)
+
+    def send_all(self, data, chunk=65536):
+        """Sends `data`, however long, reading what the editor writes meanwhile, so that
+        neither side waits for the other."""
+        sent = 0
+        while sent < len(data):
+            if self.status is not None:
+                raise AssertionError(f"the editor ended with {sent} of {len(data)} bytes sent")
+            _, writable, _ = select.select([], [self.fd], [], 0.01)
+            if writable:
+                os.set_blocking(self.fd, False)
+                try:
+                    sent += os.write(self.fd, data[sent:sent + chunk])
+                except BlockingIOError:
+                    pass
+                finally:
+                    os.set_blocking(self.fd, True)
+            self.pump(0)
+
+    def editor_terminal(self):
+        """A descriptor of the editor's own side of the pseudo-terminal, to act on it as
+        the terminal's driver does (a flow-control stop)."""
+        fd = os.open(f"/proc/{self.pid}/fd/0", os.O_RDWR | os.O_NOCTTY)
+        self._extra_fds.append(fd)
+        return fd
 
     def answer_queries(self):
         """Answers the start-up queries as the terminal played does, in the order asked."""
