@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include "data/champion_file.h"
-#include "fake_terminal.h"
 #include "file_failure.h"
 #include "temp_dir.h"
 
@@ -38,8 +37,8 @@ TEST(ChampionFile, NameIsLeftAndScoreRightJustified)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TempDir dir;
-        FakeConsole t;
-        ChampionFile file = open_champion_file(t.con);
+        ThrowingFailureHandler on_failure;
+        ChampionFile file = open_champion_file(on_failure);
         write_champion_record(file, 1, c.name, c.score);
         close_champion_file(file);
         EXPECT_EQ(file_bytes("CHAMP.DAT"), c.bytes);
@@ -51,8 +50,8 @@ TEST(ChampionFile, WritesAtTheRecordsPlaceAndNeverCuts)
     TempDir dir;
     const std::string old_records = std::string(26, 'a') + std::string(26, 'b') + std::string(26, 'c');
     write_file("CHAMP.DAT", old_records);
-    FakeConsole t;
-    ChampionFile file = open_champion_file(t.con);
+    ThrowingFailureHandler on_failure;
+    ChampionFile file = open_champion_file(on_failure);
     write_champion_record(file, 2, "NEW", "7");
     write_champion_record(file, 4, "LAST", "42");
     close_champion_file(file);
@@ -65,9 +64,9 @@ TEST(ChampionFile, WritesAtTheRecordsPlaceAndNeverCuts)
 TEST(ChampionFile, OpeningCreatesAnEmptyFileAndLeavesAnOldOneAsItWas)
 {
     TempDir dir;
-    FakeConsole t;
+    ThrowingFailureHandler on_failure;
     {
-        ChampionFile file = open_champion_file(t.con);
+        ChampionFile file = open_champion_file(on_failure);
         close_champion_file(file);
     }
     EXPECT_TRUE(file_exists("CHAMP.DAT"));
@@ -75,7 +74,7 @@ TEST(ChampionFile, OpeningCreatesAnEmptyFileAndLeavesAnOldOneAsItWas)
 
     write_file("CHAMP.DAT", "twenty-seven odd bytes here");
     {
-        ChampionFile file = open_champion_file(t.con);
+        ChampionFile file = open_champion_file(on_failure);
         close_champion_file(file);
     }
     EXPECT_EQ(file_bytes("CHAMP.DAT"), "twenty-seven odd bytes here");
@@ -104,7 +103,7 @@ TEST(ChampionFile, EachFailureEndsWithItsMessage)
         SCOPED_TRACE(testing::Message() << c.call << " " << c.error_number);
         TempDir dir;
         write_file("CHAMP.DAT", old_list);
-        FailingCalls restore;
+        RealFileCallsAfterwards restore;
         const int error_number = c.error_number;
         if (std::string(c.call) == "open")
             file_calls().open = [=](const char*, int, mode_t) { return errno = error_number, -1; };
@@ -112,8 +111,8 @@ TEST(ChampionFile, EachFailureEndsWithItsMessage)
             file_calls().pwrite = [=](int, const void*, std::size_t, off_t) -> ssize_t {
                 return errno = error_number, -1;
             };
-        EXPECT_EQ(fatal_message_of([](Console& con) {
-                      ChampionFile file = open_champion_file(con);
+        EXPECT_EQ(failure_message_of([](FailureHandler& on_failure) {
+                      ChampionFile file = open_champion_file(on_failure);
                       write_champion_record(file, 1, "PLAYER 1", " 0");
                   }),
                   c.message);
@@ -137,14 +136,14 @@ TEST(ChampionFile, RecordThatGoesDownInPartIsTakenBack)
         SCOPED_TRACE(c.what);
         TempDir dir;
         if (!c.before.empty()) write_file("CHAMP.DAT", c.before);
-        FailingCalls restore;
+        RealFileCallsAfterwards restore;
         int writes = 0;
         // The disk takes 10 of the 26 bytes; later writes go down whole.
         file_calls().pwrite = [&](int fd, const void* bytes, std::size_t size, off_t offset) {
             return ::pwrite(fd, bytes, ++writes == 1 ? 10 : size, offset);
         };
-        EXPECT_EQ(fatal_message_of([&](Console& con) {
-                      ChampionFile file = open_champion_file(con);
+        EXPECT_EQ(failure_message_of([&](FailureHandler& on_failure) {
+                      ChampionFile file = open_champion_file(on_failure);
                       write_champion_record(file, c.n, "PLAYER 1", " 0");
                   }),
                   "Disk full");
@@ -171,8 +170,8 @@ TEST(ChampionFile, RealFilesThatCannotBeWritten)
         } else {
             std::filesystem::create_directory("CHAMP.DAT");
         }
-        EXPECT_EQ(fatal_message_of([](Console& con) {
-                      ChampionFile file = open_champion_file(con);
+        EXPECT_EQ(failure_message_of([](FailureHandler& on_failure) {
+                      ChampionFile file = open_champion_file(on_failure);
                       write_champion_record(file, 1, "PLAYER 1", " 0");
                   }),
                   c.message);

@@ -6,6 +6,7 @@
 
 #include "data/record_file.h"
 #include "fake_terminal.h"
+#include "file_failure.h"
 #include "screens/screens.h"
 #include "temp_dir.h"
 
@@ -43,11 +44,6 @@ public:
         screens.push_back(screen_rows_text(seen, 1, 25));
     }
     std::vector<std::string> screens;
-};
-
-// Puts back the real system calls that a test replaced.
-struct RealFileCallsAfterwards {
-    ~RealFileCallsAfterwards() { file_calls() = real_file_calls(); }
 };
 
 Screen clear(FakeConsole& t)

@@ -2,7 +2,8 @@
 
 #include <chrono>
 
-#include "console/cp437.h"
+#include "data/text.h"
+#include "data/cp437.h"
 #include "fake_terminal.h"
 
 using namespace std::chrono_literals;
@@ -16,15 +17,6 @@ Position first_cell_of(const Console& con, char byte)
         for (int c = 1; c <= screen_columns; ++c)
             if (con.cells[r - 1][c - 1].character == static_cast<std::uint8_t>(byte)) return {r, c};
     return {0, 0};
-}
-
-// Puts the row number's letter (A for row 1) in column 1 of every row, so scrolling shows.
-void label_rows(Console& con)
-{
-    for (int r = 1; r <= screen_rows; ++r) {
-        move_cursor(con, r, 1);
-        print_text(con, std::string(1, static_cast<char>('A' + r - 1)), LineEnd::No);
-    }
 }
 
 }  // namespace

@@ -9,33 +9,19 @@
 
 #include "data/puzzle_file.h"
 #include "fake_terminal.h"
+#include "file_failure.h"
 #include "screens/screens.h"
 #include "temp_dir.h"
 
 namespace {
 
-// Record n of a test file: category "CAT n", puzzle "PUZZLE n".
-std::string puzzle(int n) { return record("CAT " + std::to_string(n), "PUZZLE " + std::to_string(n)); }
-
 // The records with these numbers, in this order.
 std::string puzzles(std::initializer_list<int> numbers)
 {
     std::string bytes;
-    for (const int n : numbers) bytes += puzzle(n);
+    for (const int n : numbers) bytes += numbered_record(n);
     return bytes;
 }
-
-std::string puzzles_1_to(int last)
-{
-    std::string bytes;
-    for (int n = 1; n <= last; ++n) bytes += puzzle(n);
-    return bytes;
-}
-
-// Puts the real file calls back after a test that replaced them.
-struct RealFileCallsAfterwards {
-    ~RealFileCallsAfterwards() { file_calls() = real_file_calls(); }
-};
 
 // Thrown by a replaced file call: the program stopped dead at that point.
 struct Killed {};
@@ -86,18 +72,18 @@ TEST(DeleteRecord, LastRecordTakesTheDeletedNumber)
         std::int16_t count;
     };
     const Case cases[] = {
-        {"1 of 3", puzzles_1_to(3), 1, puzzles({3, 2}), 2},
-        {"3 of 10", puzzles_1_to(10), 3, puzzles({1, 2, 10, 4, 5, 6, 7, 8, 9}), 9},
-        {"10 of 10", puzzles_1_to(10), 10, puzzles_1_to(9), 9},
-        {"1 of 1", puzzles_1_to(1), 1, "", 0},
-        {"a partial tail goes with the cut", puzzles_1_to(3) + "tail", 2, puzzles({1, 3}), 2},
+        {"1 of 3", numbered_records(1, 3), 1, puzzles({3, 2}), 2},
+        {"3 of 10", numbered_records(1, 10), 3, puzzles({1, 2, 10, 4, 5, 6, 7, 8, 9}), 9},
+        {"10 of 10", numbered_records(1, 10), 10, numbered_records(1, 9), 9},
+        {"1 of 1", numbered_records(1, 1), 1, "", 0},
+        {"a partial tail goes with the cut", numbered_records(1, 3) + "tail", 2, puzzles({1, 3}), 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TempDir dir;
         write_file("TORNAVEX.DAT", c.before);
-        FakeConsole t;
-        PuzzleFile file = open_puzzle_file(t.con);
+        ThrowingFailureHandler on_failure;
+        PuzzleFile file = open_puzzle_file(on_failure);
         EXPECT_EQ(delete_record(file, c.n), c.count);
         close_puzzle_file(file);
         EXPECT_EQ(file_bytes("TORNAVEX.DAT"), c.after);
@@ -109,19 +95,19 @@ TEST(DeleteRecord, NumberAboveAShortenedFileLeavesItUntouched)
     TempDir dir;
     // The number was checked against 10 puzzles; another program has since cut the
     // file to 4.
-    write_file("TORNAVEX.DAT", puzzles_1_to(4));
-    FakeConsole t;
-    PuzzleFile file = open_puzzle_file(t.con);
+    write_file("TORNAVEX.DAT", numbered_records(1, 4));
+    ThrowingFailureHandler on_failure;
+    PuzzleFile file = open_puzzle_file(on_failure);
     EXPECT_EQ(delete_record(file, 7), 4);
     close_puzzle_file(file);
-    EXPECT_EQ(file_bytes("TORNAVEX.DAT"), puzzles_1_to(4));
+    EXPECT_EQ(file_bytes("TORNAVEX.DAT"), numbered_records(1, 4));
 }
 
 TEST(DeleteRecord, StopBetweenCopyAndCutLeavesTheLastPuzzleTwice)
 {
     TempDir dir;
-    write_file("TORNAVEX.DAT", puzzles_1_to(5));
-    FakeConsole t;
+    write_file("TORNAVEX.DAT", numbered_records(1, 5));
+    ThrowingFailureHandler on_failure;
     RealFileCallsAfterwards restore;
     // The program dies right after its first change to the file, whichever that is.
     auto& calls = file_calls();
@@ -134,7 +120,7 @@ TEST(DeleteRecord, StopBetweenCopyAndCutLeavesTheLastPuzzleTwice)
         throw Killed{};
     };
     {
-        PuzzleFile file = open_puzzle_file(t.con);
+        PuzzleFile file = open_puzzle_file(on_failure);
         EXPECT_THROW(delete_record(file, 2), Killed);
     }
     EXPECT_EQ(file_bytes("TORNAVEX.DAT"), puzzles({1, 5, 3, 4, 5}));
@@ -142,7 +128,7 @@ TEST(DeleteRecord, StopBetweenCopyAndCutLeavesTheLastPuzzleTwice)
 
 TEST(DeletePuzzleScreen, ShowsThePuzzleAsksAndDeletes)
 {
-    DeleteRun run{puzzles_1_to(10), 10, keys("3", key_enter, "y", key_enter)};
+    DeleteRun run{numbered_records(1, 10), 10, keys("3", key_enter, "y", key_enter)};
     EXPECT_EQ(run.delete_screen(), Screen::EditMenu);
     EXPECT_EQ(rows(run.t.con, 1, 25),
               "\n"
@@ -181,12 +167,12 @@ TEST(DeletePuzzleScreen, NumberDecidesWhetherAnythingIsRead)
         std::int16_t count_after;
     };
     const Case cases[] = {
-        {"last of 10", puzzles_1_to(10), 10, "10", 0, 2, puzzles_1_to(9), 9},
-        {"only puzzle", puzzles_1_to(1), 1, "1", 0, 2, "", 0},
-        {"0 backs out", puzzles_1_to(10), 10, "0", 0, 0, puzzles_1_to(10), 10},
-        {"empty entry backs out", puzzles_1_to(10), 10, "", 0, 0, puzzles_1_to(10), 10},
-        {"-1 is refused", puzzles_1_to(10), 10, "-1", 1, 0, puzzles_1_to(10), 10},
-        {"above the count is refused", puzzles_1_to(10), 10, "11", 1, 0, puzzles_1_to(10), 10},
+        {"last of 10", numbered_records(1, 10), 10, "10", 0, 2, numbered_records(1, 9), 9},
+        {"only puzzle", numbered_records(1, 1), 1, "1", 0, 2, "", 0},
+        {"0 backs out", numbered_records(1, 10), 10, "0", 0, 0, numbered_records(1, 10), 10},
+        {"empty entry backs out", numbered_records(1, 10), 10, "", 0, 0, numbered_records(1, 10), 10},
+        {"-1 is refused", numbered_records(1, 10), 10, "-1", 1, 0, numbered_records(1, 10), 10},
+        {"above the count is refused", numbered_records(1, 10), 10, "11", 1, 0, numbered_records(1, 10), 10},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -202,11 +188,11 @@ TEST(DeletePuzzleScreen, NumberDecidesWhetherAnythingIsRead)
 TEST(DeletePuzzleScreen, ReadingThePuzzleRecountsTheFile)
 {
     // The menu's count of 10 is stale: another program has added two puzzles.
-    DeleteRun run{puzzles_1_to(12), 10, keys("5", key_enter, "n", key_enter)};
+    DeleteRun run{numbered_records(1, 12), 10, keys("5", key_enter, "n", key_enter)};
     EXPECT_EQ(run.delete_screen(), Screen::EditMenu);
     EXPECT_EQ(run.state.puzzle_count, 12);
     EXPECT_EQ(run.opens, 1);
-    EXPECT_EQ(file_bytes("TORNAVEX.DAT"), puzzles_1_to(12));
+    EXPECT_EQ(file_bytes("TORNAVEX.DAT"), numbered_records(1, 12));
 }
 
 TEST(DeleteConfirmation, OnlyTheFirstCharacterOfTheAnswerCounts)
@@ -227,13 +213,13 @@ TEST(DeleteConfirmation, OnlyTheFirstCharacterOfTheAnswerCounts)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.last_answer + (c.deleted ? " deletes" : " keeps"));
-        DeleteRun run{puzzles_1_to(4), 4, c.answers};
+        DeleteRun run{numbered_records(1, 4), 4, c.answers};
         run.state.current_number = 2;
         EXPECT_EQ(delete_confirmation(run.state, run.t.con), Screen::EditMenu);
         // Every question stands on row 20; nothing below it but the notice.
         EXPECT_EQ(rows(run.t.con, 20, 25),
                   question + c.last_answer + "\n\n" + (c.deleted ? "DELETING PUZZLE # 2" : "") + "\n\n\n");
-        EXPECT_EQ(file_bytes("TORNAVEX.DAT"), c.deleted ? puzzles({1, 4, 3}) : puzzles_1_to(4));
+        EXPECT_EQ(file_bytes("TORNAVEX.DAT"), c.deleted ? puzzles({1, 4, 3}) : numbered_records(1, 4));
         EXPECT_EQ(run.state.puzzle_count, c.deleted ? 3 : 4);
         EXPECT_EQ(run.t.terminal.bells, 0);
     }
@@ -251,12 +237,12 @@ TEST(DeleteConfirmation, OnTheEditScreenLeavesTheRestOfItStanding)
         std::int16_t count_after;
     };
     const Case cases[] = {
-        {"stored puzzle", puzzles_1_to(10), 10, 3, "DELETING PUZZLE # 3", 1,
+        {"stored puzzle", numbered_records(1, 10), 10, 3, "DELETING PUZZLE # 3", 1,
          puzzles({1, 2, 10, 4, 5, 6, 7, 8, 9}), 9},
         // A new puzzle from the search, numbered one past the count, was never stored.
-        {"new puzzle", puzzles_1_to(10), 10, 11, "DELETING PUZZLE # 11", 0, puzzles_1_to(10), 10},
+        {"new puzzle", numbered_records(1, 10), 10, 11, "DELETING PUZZLE # 11", 0, numbered_records(1, 10), 10},
         // The count of 10 is stale: another program has cut the file to 4 puzzles.
-        {"file shortened since", puzzles_1_to(4), 10, 7, "DELETING PUZZLE # 7", 1, puzzles_1_to(4), 4},
+        {"file shortened since", numbered_records(1, 4), 10, 7, "DELETING PUZZLE # 7", 1, numbered_records(1, 4), 4},
     };
     const std::string frame_row = "                               EDIT";
     const std::string menu_row = "                               4.  Return to EDIT Menu";
@@ -301,13 +287,13 @@ TEST(DeletePuzzle, EveryWayInEndsOnTheEditMenuWithTheNewCount)
         {"EDIT screen of a stored puzzle", keys("2", "2", "3", key_enter, "3", "y", key_enter),
          puzzles({1, 2, 10, 4, 5, 6, 7, 8, 9}), "There Are  9  Puzzles."},
         {"EDIT screen of a new puzzle from the search",
-         keys("2", "1", "NEW ONE", key_enter, "y", "CAT", key_enter, "3", "y", key_enter), puzzles_1_to(10),
+         keys("2", "1", "NEW ONE", key_enter, "y", "CAT", key_enter, "3", "y", key_enter), numbered_records(1, 10),
          "There Are  10  Puzzles."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TempDir dir;
-        write_file("TORNAVEX.DAT", puzzles_1_to(10));
+        write_file("TORNAVEX.DAT", numbered_records(1, 10));
         FakeConsole t{c.script};
         try {
             run_editor(t.con);
@@ -392,7 +378,7 @@ TEST(DeletePuzzle, ProgramKilledAfterAnyFileStepLosesNoOtherPuzzle)
     const auto delete_in = [](const Case& c, KilledRun& run) {
         TempDir dir;
         RealFileCallsAfterwards restore;
-        write_file("TORNAVEX.DAT", puzzles_1_to(c.count));
+        write_file("TORNAVEX.DAT", numbered_records(1, c.count));
         FakeConsole t{keys("y", key_enter)};
         EditorState state;
         state.puzzle_count = static_cast<std::int16_t>(c.count);
@@ -425,7 +411,7 @@ TEST(DeletePuzzle, ProgramKilledAfterAnyFileStepLosesNoOtherPuzzle)
             for (std::size_t at = 0; at < after.size(); at += 60) {
                 int which = 0;
                 for (int n = 1; n <= c.count; ++n)
-                    if (after.compare(at, 60, puzzle(n)) == 0) which = n;
+                    if (after.compare(at, 60, numbered_record(n)) == 0) which = n;
                 EXPECT_NE(which, 0) << "record " << at / 60 + 1 << " is no puzzle of the old file";
                 found.push_back(which);
             }

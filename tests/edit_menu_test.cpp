@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "data/text.h"
 #include "screen_helpers.h"
 
 namespace {

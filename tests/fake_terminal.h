@@ -169,3 +169,12 @@ struct FakeConsole {
 inline std::string rows(const Console& con, int first, int last) { return screen_rows_text(con, first, last); }
 inline std::string row(const Console& con, int r) { return screen_rows_text(con, r, r); }
 inline Position cursor(const Console& con) { return con.cursor; }
+
+// Puts the row number's letter (A for row 1) in column 1 of every row, so scrolling shows.
+inline void label_rows(Console& con)
+{
+    for (int r = 1; r <= screen_rows; ++r) {
+        move_cursor(con, r, 1);
+        print_text(con, std::string(1, static_cast<char>('A' + r - 1)), LineEnd::No);
+    }
+}

@@ -1,35 +1,50 @@
 #pragma once
-// Making the data files' system calls fail in tests, and reading the message that the
-// fatal error stop then shows.
+// Making the data files' system calls fail in tests, and a failure handler that reports
+// what the data files said: the message and the place they named.
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <source_location>
 #include <string>
+#include <string_view>
 
+#include "data/failure.h"
 #include "data/record_file.h"
-#include "fake_terminal.h"
 
-// Puts the real file calls back after a test that made one of them fail.
-struct FailingCalls {
-    FailingCalls() = default;
-    ~FailingCalls() { file_calls() = real_file_calls(); }
-    FailingCalls(const FailingCalls&) = delete;
-    FailingCalls& operator=(const FailingCalls&) = delete;
+// Puts the real file calls back after a test that replaced some of them.
+struct RealFileCallsAfterwards {
+    RealFileCallsAfterwards() = default;
+    ~RealFileCallsAfterwards() { file_calls() = real_file_calls(); }
+    RealFileCallsAfterwards(const RealFileCallsAfterwards&) = delete;
+    RealFileCallsAfterwards& operator=(const RealFileCallsAfterwards&) = delete;
 };
 
-// Runs `task` on a console whose next key ends the fatal stop; gives the message the
-// stop showed, without the place it names, or "(no fatal stop)".
-template <typename Task>
-std::string fatal_message_of(Task task)
-{
-    FakeConsole t{keys(after(std::chrono::seconds{1}, character_press('k')))};
-    try {
-        task(t.con);
-    } catch (const ProgramEnded&) {
-        EXPECT_TRUE(t.terminal.ended);
-        const std::string& words = t.terminal.last_words;
-        return words.substr(0, words.find(" in "));
+// A failure as the data files reported it, thrown so that the task stops there, as the
+// program stops.
+struct ReportedFailure {
+    std::string message;
+    std::source_location where;
+};
+
+struct ThrowingFailureHandler final : FailureHandler {
+    int failures = 0;
+    [[noreturn]] void fail(std::string_view message, std::source_location where) override
+    {
+        ++failures;
+        throw ReportedFailure{std::string(message), where};
     }
-    return "(no fatal stop)";
+};
+
+// Runs `task` with a handler that stops it at the first failure; gives the failure's
+// message, or "(no failure)".
+template <typename Task>
+std::string failure_message_of(Task task)
+{
+    ThrowingFailureHandler on_failure;
+    try {
+        task(on_failure);
+    } catch (const ReportedFailure& failure) {
+        return failure.message;
+    }
+    return "(no failure)";
 }

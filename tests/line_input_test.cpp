@@ -16,15 +16,6 @@ constexpr std::string_view key_alt_a{"\0\x1e", 2};
 constexpr std::string_view key_ctrl_2{"\0\x03", 2};
 constexpr std::string_view key_ctrl_f1{"\0\x5e", 2};
 
-// Puts the row number's letter (A for row 1) in column 1 of every row, so scrolling shows.
-void label_rows(Console& con)
-{
-    for (int r = 1; r <= screen_rows; ++r) {
-        move_cursor(con, r, 1);
-        print_text(con, std::string(1, static_cast<char>('A' + r - 1)), LineEnd::No);
-    }
-}
-
 int rows_reading(const Console& con, std::string_view text)
 {
     int count = 0;

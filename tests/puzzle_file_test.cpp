@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include "data/puzzle_file.h"
-#include "fake_terminal.h"
 #include "file_failure.h"
 #include "temp_dir.h"
 
@@ -24,8 +23,8 @@ const std::string zeros_40(40, '\0');
 TEST(PuzzleFile, MissingFileIsCreatedEmptyAndCountsZero)
 {
     TempDir dir;
-    FakeConsole t;
-    PuzzleFile file = open_puzzle_file(t.con);
+    ThrowingFailureHandler on_failure;
+    PuzzleFile file = open_puzzle_file(on_failure);
     EXPECT_EQ(count_records(file), 0);
     close_puzzle_file(file);
     EXPECT_TRUE(file_exists("TORNAVEX.DAT"));
@@ -44,8 +43,8 @@ TEST(PuzzleFile, CountIsTheLengthOverSixtyRoundedHalfToEven)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.length);
         write_file("TORNAVEX.DAT", std::string(c.length, 'x'));
-        FakeConsole t;
-        PuzzleFile file = open_puzzle_file(t.con);
+        ThrowingFailureHandler on_failure;
+        PuzzleFile file = open_puzzle_file(on_failure);
         EXPECT_EQ(count_records(file), c.count);
     }
 }
@@ -55,9 +54,9 @@ TEST(PuzzleFile, OpeningAndClosingLeavesTheFileAsItWas)
     TempDir dir;
     const std::string bytes = record("ANIMALS", "A FISH") + "tail";
     write_file("TORNAVEX.DAT", bytes);
-    FakeConsole t;
+    ThrowingFailureHandler on_failure;
     {
-        PuzzleFile file = open_puzzle_file(t.con);
+        PuzzleFile file = open_puzzle_file(on_failure);
         EXPECT_EQ(count_records(file), 1);
         read_record(file, 1);
         close_puzzle_file(file);
@@ -70,8 +69,8 @@ TEST(PuzzleFile, ReadsBeyondTheEndAreZeroFilled)
     TempDir dir;
     const std::string first = record("ANIMALS", "A FISH");
     write_file("TORNAVEX.DAT", first + std::string(40, 'p'));  // 100 bytes
-    FakeConsole t;
-    PuzzleFile file = open_puzzle_file(t.con);
+    ThrowingFailureHandler on_failure;
+    PuzzleFile file = open_puzzle_file(on_failure);
     const PuzzleRecord one = read_record(file, 1);
     EXPECT_EQ(one.category, "ANIMALS             ");
     EXPECT_EQ(one.puzzle, "A FISH                                  ");
@@ -86,9 +85,9 @@ TEST(PuzzleFile, ReadsBeyondTheEndAreZeroFilled)
 TEST(PuzzleFile, WritesJustifyTheFieldsAndAppendOneRecord)
 {
     TempDir dir;
-    FakeConsole t;
+    ThrowingFailureHandler on_failure;
     {
-        PuzzleFile file = open_puzzle_file(t.con);
+        PuzzleFile file = open_puzzle_file(on_failure);
         write_record(file, 1, "ABCDEFGHIJKLMNOPQRSTUVWXY", "");
         write_record(file, 2, "", std::string(45, 'z'));
         EXPECT_EQ(count_records(file), 2);
@@ -101,9 +100,9 @@ TEST(PuzzleFile, WriteOverARecordKeepsTheOthers)
 {
     TempDir dir;
     write_file("TORNAVEX.DAT", record("A", "ONE") + record("B", "TWO") + record("C", "THREE"));
-    FakeConsole t;
+    ThrowingFailureHandler on_failure;
     {
-        PuzzleFile file = open_puzzle_file(t.con);
+        PuzzleFile file = open_puzzle_file(on_failure);
         write_record(file, 2, "X", "CHANGED");
     }
     EXPECT_EQ(file_bytes("TORNAVEX.DAT"), record("A", "ONE") + record("X", "CHANGED") + record("C", "THREE"));
@@ -114,9 +113,9 @@ TEST(PuzzleFile, CutRemovesTheRecordAndAPartialTail)
     TempDir dir;
     const std::string first = record("A", "ONE");
     write_file("TORNAVEX.DAT", first + std::string(40, 'p'));
-    FakeConsole t;
+    ThrowingFailureHandler on_failure;
     {
-        PuzzleFile file = open_puzzle_file(t.con);
+        PuzzleFile file = open_puzzle_file(on_failure);
         cut_at_record(file, 2);
         EXPECT_EQ(count_records(file), 1);
     }
@@ -128,13 +127,13 @@ TEST(PuzzleFile, RecordNumbersBelowOneEndTheProgram)
     TempDir dir;
     for (const std::int16_t n : {0, -1}) {
         SCOPED_TRACE(n);
-        EXPECT_EQ(fatal_message_of([n](Console& con) {
-                      PuzzleFile file = open_puzzle_file(con);
+        EXPECT_EQ(failure_message_of([n](FailureHandler& on_failure) {
+                      PuzzleFile file = open_puzzle_file(on_failure);
                       read_record(file, n);
                   }),
                   "Bad record number");
-        EXPECT_EQ(fatal_message_of([n](Console& con) {
-                      PuzzleFile file = open_puzzle_file(con);
+        EXPECT_EQ(failure_message_of([n](FailureHandler& on_failure) {
+                      PuzzleFile file = open_puzzle_file(on_failure);
                       write_record(file, n, "A", "B");
                   }),
                   "Bad record number");
@@ -142,13 +141,44 @@ TEST(PuzzleFile, RecordNumbersBelowOneEndTheProgram)
     EXPECT_EQ(file_bytes("TORNAVEX.DAT"), "");
 }
 
+TEST(PuzzleFile, FailureNamesThePlaceOfTheCallersTask)
+{
+    struct Case {
+        unsigned line;
+        std::function<void(PuzzleFile&)> task;
+    };
+    // The record read inside the deletion fails, and names the deletion's caller.
+    const Case cases[] = {
+        {__LINE__, [](PuzzleFile& file) { delete_record(file, 1); }},
+        {__LINE__, [](PuzzleFile& file) { read_record(file, 2); }},
+    };
+    TempDir dir;
+    write_file("TORNAVEX.DAT", record("A", "ONE") + record("B", "TWO"));
+    RealFileCallsAfterwards restore;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        ThrowingFailureHandler on_failure;
+        PuzzleFile file = open_puzzle_file(on_failure);
+        file_calls().pread = [](int, void*, std::size_t, off_t) -> ssize_t { return errno = EIO, -1; };
+        try {
+            c.task(file);
+            ADD_FAILURE() << "no failure";
+        } catch (const ReportedFailure& failure) {
+            EXPECT_EQ(failure.where.line(), c.line);
+            EXPECT_TRUE(std::string_view(failure.where.file_name()).ends_with("/puzzle_file_test.cpp"))
+                << failure.where.file_name();
+        }
+        file_calls() = real_file_calls();
+    }
+}
+
 TEST(PuzzleFile, FileTooLongForTheCountEndsTheProgramAndKeepsTheFile)
 {
     TempDir dir;
     write_file("TORNAVEX.DAT", "");
     ASSERT_EQ(::truncate("TORNAVEX.DAT", 1966050), 0);  // rounds to 32768 records
-    EXPECT_EQ(fatal_message_of([](Console& con) {
-                  PuzzleFile file = open_puzzle_file(con);
+    EXPECT_EQ(failure_message_of([](FailureHandler& on_failure) {
+                  PuzzleFile file = open_puzzle_file(on_failure);
                   count_records(file);
               }),
               "Too many puzzles (more than 32767)");
@@ -159,7 +189,7 @@ TEST(PuzzleFile, FileThatMayNotBeWrittenOpensReadOnlyAndFailsAtTheFirstWrite)
 {
     TempDir dir;
     write_file("TORNAVEX.DAT", record("A", "ONE"));
-    FailingCalls restore;
+    RealFileCallsAfterwards restore;
     const auto real_open = real_file_calls().open;
     std::vector<int> modes;
     file_calls().open = [&](const char* name, int flags, mode_t mode) {
@@ -170,8 +200,8 @@ TEST(PuzzleFile, FileThatMayNotBeWrittenOpensReadOnlyAndFailsAtTheFirstWrite)
         }
         return real_open(name, flags, mode);
     };
-    EXPECT_EQ(fatal_message_of([](Console& con) {
-                  PuzzleFile file = open_puzzle_file(con);
+    EXPECT_EQ(failure_message_of([](FailureHandler& on_failure) {
+                  PuzzleFile file = open_puzzle_file(on_failure);
                   EXPECT_EQ(count_records(file), 1);
                   EXPECT_EQ(read_record(file, 1).puzzle.substr(0, 3), "ONE");
                   write_record(file, 1, "B", "TWO");
@@ -185,20 +215,20 @@ TEST(PuzzleFile, FileThatMayOnlyBeWrittenTakesItsRecords)
 {
     TempDir dir;
     write_file("TORNAVEX.DAT", record("A", "ONE") + record("B", "TWO"));
-    FailingCalls restore;
+    RealFileCallsAfterwards restore;
     const auto real_open = real_file_calls().open;
     file_calls().open = [&](const char* name, int flags, mode_t mode) {
         if ((flags & O_ACCMODE) == O_RDWR) return errno = EACCES, -1;
         return real_open(name, flags, mode);
     };
-    FakeConsole t;
+    ThrowingFailureHandler on_failure;
     {
-        PuzzleFile file = open_puzzle_file(t.con);
+        PuzzleFile file = open_puzzle_file(on_failure);
         EXPECT_EQ(count_records(file), 2);
         write_record(file, 1, "X", "CHANGED");
         write_record(file, 3, "C", "THREE");
     }
-    EXPECT_FALSE(t.terminal.ended);
+    EXPECT_EQ(on_failure.failures, 0);
     EXPECT_EQ(file_bytes("TORNAVEX.DAT"), record("X", "CHANGED") + record("B", "TWO") + record("C", "THREE"));
 }
 
@@ -226,7 +256,7 @@ TEST(PuzzleFile, EachFailureEndsWithItsMessage)
         SCOPED_TRACE(testing::Message() << c.call << " " << c.error_number);
         TempDir dir;
         write_file("TORNAVEX.DAT", record("A", "ONE"));
-        FailingCalls restore;
+        RealFileCallsAfterwards restore;
         auto& calls = file_calls();
         const int error_number = c.error_number;
         const std::string call = c.call;
@@ -236,8 +266,8 @@ TEST(PuzzleFile, EachFailureEndsWithItsMessage)
             calls.pread = [=](int, void*, std::size_t, off_t) -> ssize_t { return errno = error_number, -1; };
         if (call == "write")
             calls.pwrite = [=](int, const void*, std::size_t, off_t) -> ssize_t { return errno = error_number, -1; };
-        EXPECT_EQ(fatal_message_of([](Console& con) {
-                      PuzzleFile file = open_puzzle_file(con);
+        EXPECT_EQ(failure_message_of([](FailureHandler& on_failure) {
+                      PuzzleFile file = open_puzzle_file(on_failure);
                       count_records(file);
                       read_record(file, 1);
                       write_record(file, 2, "B", "TWO");
@@ -267,15 +297,15 @@ TEST(PuzzleFile, RecordThatGoesDownInPartIsTakenBack)
         SCOPED_TRACE(c.what);
         TempDir dir;
         write_file("TORNAVEX.DAT", c.before);
-        FailingCalls restore;
+        RealFileCallsAfterwards restore;
         const auto real_write = real_file_calls().pwrite;
         int writes = 0;
         // The disk takes only part of the record; later writes go down whole.
         file_calls().pwrite = [&](int fd, const void* bytes, std::size_t size, off_t offset) {
             return real_write(fd, bytes, ++writes == 1 ? c.taken : size, offset);
         };
-        EXPECT_EQ(fatal_message_of([&](Console& con) {
-                      PuzzleFile file = open_puzzle_file(con);
+        EXPECT_EQ(failure_message_of([&](FailureHandler& on_failure) {
+                      PuzzleFile file = open_puzzle_file(on_failure);
                       write_record(file, c.n, "NEW", "RECORD");
                   }),
                   "Disk full");
@@ -288,16 +318,16 @@ TEST(PuzzleFile, RefusedCutIsNotReportedAndKeepsTheCount)
     TempDir dir;
     const std::string bytes = record("A", "ONE") + record("B", "TWO") + record("C", "THREE");
     write_file("TORNAVEX.DAT", bytes);
-    FailingCalls restore;
+    RealFileCallsAfterwards restore;
     for (const int error_number : {EPERM, EIO, EINVAL}) {
         SCOPED_TRACE(error_number);
         file_calls().truncate = [=](int, off_t) { return errno = error_number, -1; };
-        FakeConsole t;
-        PuzzleFile file = open_puzzle_file(t.con);
+        ThrowingFailureHandler on_failure;
+        PuzzleFile file = open_puzzle_file(on_failure);
         cut_at_record(file, 2);
         EXPECT_EQ(count_records(file), 3);
         close_puzzle_file(file);
-        EXPECT_FALSE(t.terminal.ended);
+        EXPECT_EQ(on_failure.failures, 0);
         EXPECT_EQ(file_bytes("TORNAVEX.DAT"), bytes);
     }
 }
@@ -306,7 +336,7 @@ TEST(PuzzleFile, RealDirectoryInThePlaceOfTheFileIsAnAccessError)
 {
     TempDir dir;
     std::filesystem::create_directory("TORNAVEX.DAT");
-    EXPECT_EQ(fatal_message_of([](Console& con) { open_puzzle_file(con); }), "Path/File access error");
+    EXPECT_EQ(failure_message_of([](FailureHandler& on_failure) { open_puzzle_file(on_failure); }), "Path/File access error");
 }
 
 TEST(PuzzleFile, RealFullDiskGivesDiskFull)
@@ -314,8 +344,8 @@ TEST(PuzzleFile, RealFullDiskGivesDiskFull)
     TempDir dir;
     if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
     std::filesystem::create_symlink("/dev/full", "TORNAVEX.DAT");
-    EXPECT_EQ(fatal_message_of([](Console& con) {
-                  PuzzleFile file = open_puzzle_file(con);
+    EXPECT_EQ(failure_message_of([](FailureHandler& on_failure) {
+                  PuzzleFile file = open_puzzle_file(on_failure);
                   write_record(file, 1, "A", "ONE");
               }),
               "Disk full");
@@ -378,8 +408,8 @@ TEST(PuzzleFile, RealReadOnlyFileOpensForReadingAndFailsAtTheFirstWrite)
                                                  std::filesystem::perms::others_exec);
     const std::optional<std::string> said = as_user_who_may_not_write([] {
         std::string seen;
-        const std::string message = fatal_message_of([&](Console& con) {
-            PuzzleFile file = open_puzzle_file(con);
+        const std::string message = failure_message_of([&](FailureHandler& on_failure) {
+            PuzzleFile file = open_puzzle_file(on_failure);
             seen = "count " + std::to_string(count_records(file));
             seen += ", record 2 " + read_record(file, 2).puzzle.substr(0, 3);
             write_record(file, 1, "X", "CHANGED");

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "data/record_file.h"
+#include "file_failure.h"
 #include "screen_helpers.h"
 
 namespace {
@@ -18,11 +19,6 @@ EditorState counted(std::int16_t count)
     state.puzzle_count = count;
     return state;
 }
-
-// Restores the real file calls when a test has replaced some.
-struct WatchedCalls {
-    ~WatchedCalls() { file_calls() = real_file_calls(); }
-};
 
 }  // namespace
 
@@ -136,7 +132,7 @@ TEST(PuzzleSearch, ScansThePuzzlesCountedAtTheStartOpeningTheFileForEachOne)
 {
     TempDir dir;
     write_file("TORNAVEX.DAT", record("SEA", "A FISH") + record("LAKE", "A DUCK"));
-    WatchedCalls restore;
+    RealFileCallsAfterwards restore;
     int opens = 0;
     const auto real_open = real_file_calls().open;
     file_calls().open = [&](const char* name, int flags, mode_t mode) {

@@ -13,6 +13,7 @@
 #include "data/puzzle_file.h"
 #include "data/record_file.h"
 #include "fake_terminal.h"
+#include "file_failure.h"
 #include "screens/screens.h"
 #include "temp_dir.h"
 
@@ -31,17 +32,14 @@ const KeyPress esc = character_press('\x1b');
 // A press that comes once the program waits for one: after the drawing it follows.
 ScriptedPress later(KeyPress press) { return after(1ms, press); }
 
-std::string category_of(int n) { return "CATEGORY " + std::to_string(n); }
-std::string puzzle_of(int n) { return "PUZZLE NUMBER " + std::to_string(n); }
-
 // The list line of puzzle n as the screen shows it, trailing blanks trimmed: the number
 // between a space and a space, one more space, the category padded to 20, a space and
 // the puzzle.
 std::string line_of(int n)
 {
-    std::string category = category_of(n);
+    std::string category = numbered_category(n);
     category.resize(20, ' ');
-    return " " + std::to_string(n) + "  " + category + " " + puzzle_of(n);
+    return " " + std::to_string(n) + "  " + category + " " + numbered_puzzle(n);
 }
 
 // Rows 1 to 21 for a window showing `lines` puzzles from `first` on, blank below them.
@@ -55,13 +53,6 @@ std::string window_rows(int first, int lines)
     return text;
 }
 
-void write_puzzles(int count)
-{
-    std::string bytes;
-    for (int n = 1; n <= count; ++n) bytes += record(category_of(n), puzzle_of(n));
-    write_file("TORNAVEX.DAT", bytes);
-}
-
 // A file of 32,767 records, made long at once; only the first twenty and the last
 // twenty-eight hold puzzles, the rest are 0x00 bytes.
 void write_full_file()
@@ -70,7 +61,7 @@ void write_full_file()
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::ftruncate(fd, off_t{32767} * 60), 0);
     const auto put = [&](int n) {
-        const std::string bytes = record(category_of(n), puzzle_of(n));
+        const std::string bytes = numbered_record(n);
         ASSERT_EQ(::pwrite(fd, bytes.data(), bytes.size(), off_t{n - 1} * 60), 60);
     };
     for (int n = 1; n <= 20; ++n) put(n);
@@ -105,7 +96,6 @@ public:
             return ::close(fd);
         };
     }
-    ~FileSpy() { file_calls() = real_file_calls(); }
     FileSpy(const FileSpy&) = delete;
     FileSpy& operator=(const FileSpy&) = delete;
 
@@ -121,6 +111,7 @@ public:
     std::function<void()> on_open;
 
 private:
+    RealFileCallsAfterwards restore_;
     int failures_left = 0;
     int failure = 0;
 };
@@ -221,7 +212,7 @@ TEST_F(PuzzleViewerTest, WindowFollowsTheStartNumberAndTheNavigationKeys)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        write_puzzles(c.count);
+        write_file("TORNAVEX.DAT", numbered_records(1, c.count));
         FakeConsole t{c.script};
         const auto next = view(t);
         expect_clean_visit(t, next);
@@ -232,7 +223,7 @@ TEST_F(PuzzleViewerTest, WindowFollowsTheStartNumberAndTheNavigationKeys)
 
 TEST_F(PuzzleViewerTest, OtherKeysAtTheKeyWaitChangeNothing)
 {
-    write_puzzles(50);
+    write_file("TORNAVEX.DAT", numbered_records(1, 50));
     FakeConsole t{keys("21", key_enter, later(extended_press(75)), later(extended_press(77)), later(character_press('x')),
                        later(character_press('\r')), later(extended_press(59)), later(extended_press(72, state_ctrl)),
                        later(extended_press(81, state_left_shift)), later(keypad_press(73, '9', state_num_lock)),
@@ -281,7 +272,7 @@ TEST_F(PuzzleViewerTest, LinesHoldTheNumberTheCategoryAndThePuzzleAsStored)
 
 TEST_F(PuzzleViewerTest, FooterShowsTheKeysWithTheirArrowGlyphs)
 {
-    write_puzzles(3);
+    write_file("TORNAVEX.DAT", numbered_records(1, 3));
     FakeConsole t{keys("1", key_enter, later(esc))};
     const auto next = view(t);
     expect_clean_visit(t, next);
@@ -296,7 +287,7 @@ TEST_F(PuzzleViewerTest, FooterShowsTheKeysWithTheirArrowGlyphs)
 
 TEST_F(PuzzleViewerTest, EntryScreenShowsTheCountItHoldsAndTheDrawingRecounts)
 {
-    write_puzzles(50);
+    write_file("TORNAVEX.DAT", numbered_records(1, 50));
     FakeConsole t{keys("10", key_enter, later(esc))};
     const auto next = view(t, [&] { state.puzzle_count = 3; });
     expect_clean_visit(t, next);
@@ -324,7 +315,7 @@ TEST_F(PuzzleViewerTest, BlankingCoversThePlacesBeyondTheLastPuzzleAndRow21)
     const Case cases[] = {{5, "3", 3, 3}, {50, "31", 31, 20}, {0, "1", 1, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.start);
-        write_puzzles(c.count);
+        write_file("TORNAVEX.DAT", numbered_records(1, c.count));
         // Three unreadable entries bring the prompt down to row 21.
         FakeConsole t{keys("x", key_enter, "x", key_enter, "x", key_enter, c.start, key_enter, later(esc))};
         const auto next = view(t);
@@ -358,7 +349,7 @@ TEST_F(PuzzleViewerTest, NavigationKeyDuringTheDrawingStartsItAgainAtOnce)
 
     for (const Stage& stage : stages) {
         SCOPED_TRACE(stage.name);
-        write_puzzles(5);
+        write_file("TORNAVEX.DAT", numbered_records(1, 5));
         FakeConsole t{keys("1", key_enter, later(esc))};
         std::optional<int> opens_at_press;
         Cells cells_at_press{};
@@ -408,7 +399,7 @@ TEST_F(PuzzleViewerTest, NavigationKeysDuringTheStartPromptActAfterTheInput)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        write_puzzles(50);
+        write_file("TORNAVEX.DAT", numbered_records(1, 50));
         FakeConsole t{c.script};
         const auto next = view(t);
         expect_clean_visit(t, next);
@@ -420,7 +411,7 @@ TEST_F(PuzzleViewerTest, NavigationKeysDuringTheStartPromptActAfterTheInput)
 
 TEST_F(PuzzleViewerTest, ArrowKeysAreOrdinaryKeysAgainAfterEsc)
 {
-    write_puzzles(50);
+    write_file("TORNAVEX.DAT", numbered_records(1, 50));
     FakeConsole t{keys("1", key_enter, later(esc))};
     const auto next = view(t);
     expect_clean_visit(t, next);
@@ -464,7 +455,7 @@ TEST_F(PuzzleViewerTest, WindowStaysInRangeNearTheLargestCount)
 
 TEST_F(PuzzleViewerTest, FailingOpeningIsTriedAgainThreeTimesThenEndsTheProgram)
 {
-    write_puzzles(5);
+    write_file("TORNAVEX.DAT", numbered_records(1, 5));
     {
         SCOPED_TRACE("three failures");
         FakeConsole t{keys("1", key_enter, later(esc))};
@@ -488,7 +479,7 @@ TEST_F(PuzzleViewerTest, FailingOpeningIsTriedAgainThreeTimesThenEndsTheProgram)
 
 TEST_F(PuzzleViewerTest, FileShortenedDuringTheDrawingIsBlankedFromRowOne)
 {
-    write_puzzles(50);
+    write_file("TORNAVEX.DAT", numbered_records(1, 50));
     FakeConsole t{keys("31", key_enter, later(esc))};
     const auto next = view(t, [&] {
         spy.on_open = [&] {
@@ -503,7 +494,7 @@ TEST_F(PuzzleViewerTest, FileShortenedDuringTheDrawingIsBlankedFromRowOne)
 
 TEST_F(PuzzleViewerTest, EditMenuLeadsHereAndEscLeadsBack)
 {
-    write_puzzles(50);
+    write_file("TORNAVEX.DAT", numbered_records(1, 50));
     // After Esc the Down arrow is an ordinary key again, which the edit menu passes over.
     FakeConsole t{keys("2", "3", "31", key_enter, later(esc), later(pad_down))};
     try {

@@ -57,3 +57,16 @@ inline std::string record(std::string category, std::string puzzle)
     puzzle.resize(40, ' ');
     return category + puzzle;
 }
+
+// Puzzle n of a test file: category "CAT n", puzzle "PUZZLE n".
+inline std::string numbered_category(int n) { return "CAT " + std::to_string(n); }
+inline std::string numbered_puzzle(int n) { return "PUZZLE " + std::to_string(n); }
+inline std::string numbered_record(int n) { return record(numbered_category(n), numbered_puzzle(n)); }
+
+// Puzzles first to last, as the file holds them.
+inline std::string numbered_records(int first, int last)
+{
+    std::string bytes;
+    for (int n = first; n <= last; ++n) bytes += numbered_record(n);
+    return bytes;
+}

@@ -5,7 +5,8 @@
 #include <chrono>
 #include <cstdlib>
 
-#include "console/cp437.h"
+#include "data/cp437.h"
+#include "data/text.h"
 
 namespace {
 
@@ -215,24 +216,6 @@ void beep(Console& con)
 
 void set_lock_flags(Console& con, std::uint8_t flags) { con.terminal.set_lock_state(flags); }
 
-std::string number_text(std::int16_t number)
-{
-    const int value = number;
-    std::string text(1, value < 0 ? '-' : ' ');
-    text += std::to_string(value < 0 ? -value : value);
-    return text;
-}
-
-std::string number_display(std::int16_t number) { return number_text(number) + " "; }
-
-std::string upper_case(std::string_view text)
-{
-    std::string upper(text);
-    for (char& byte : upper)
-        if (byte >= 'a' && byte <= 'z') byte = static_cast<char>(byte - 'a' + 'A');
-    return upper;
-}
-
 void take_arrived_presses(Console& con)
 {
     while (const auto press = con.terminal.next_press(std::chrono::milliseconds{0}))
@@ -311,14 +294,23 @@ std::optional<int> take_captured_key(Console& con)
     return number;
 }
 
-void fatal_error(Console& con, std::string_view message, const char* file, unsigned line)
+void Console::fail(std::string_view message, std::source_location where) { fatal_error(*this, message, where); }
+
+void fatal_error(Console& con, std::string_view message, std::source_location where)
 {
     line_end(con);
-    const std::string message_line = std::string(message) + place_reference(file, line);
+    const std::string message_line = std::string(message) + place_reference(where.file_name(), where.line());
     print_text(con, message_line, LineEnd::Yes);
     line_end(con);
     print_text(con, "Hit any key to return to system", LineEnd::No);
     stop_after_key(con, cp437_to_utf8(message_line));
+}
+
+void end_program(Console& con)
+{
+    show_if_changed(con);
+    con.terminal.end_program("");
+    std::abort();  // end_program never comes back; the call is virtual, so say so here too
 }
 
 void stop_after_key(Console& con, const std::string& last_words)

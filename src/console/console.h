@@ -11,10 +11,12 @@
 #include <cstdint>
 #include <deque>
 #include <optional>
+#include <source_location>
 #include <string>
 #include <string_view>
 
 #include "console/terminal.h"
+#include "data/failure.h"
 
 enum class LineEnd { No, Yes };
 
@@ -54,8 +56,13 @@ struct UserKeyCode {
     std::uint8_t scan_code = 0;
 };
 
-struct Console {
+// A file failure on the console's watch ends the program through the fatal error stop,
+// naming the place of the task that failed; the screens give `con.fatal_stop()` to every
+// data file that they open.
+struct Console : private FailureHandler {
     explicit Console(Terminal& backend) : terminal(backend) {}
+
+    FailureHandler& fatal_stop() { return *this; }
 
     Terminal& terminal;
     Cells cells{};
@@ -69,6 +76,9 @@ struct Console {
     std::array<std::optional<UserKeyCode>, last_key_number + 1> user_keys{};
     std::array<bool, last_key_number + 1> captured{};
     std::deque<int> captured_presses{};  // key numbers, oldest first, each at most once
+
+private:
+    [[noreturn]] void fail(std::string_view message, std::source_location where) override;
 };
 
 void set_text_mode(Console& con);
@@ -83,13 +93,6 @@ void print_unfitted(Console& con, std::string_view text, LineEnd end);
 void print_number(Console& con, std::int16_t number, LineEnd end);
 void beep(Console& con);
 void set_lock_flags(Console& con, std::uint8_t flags);
-
-// Sign position (a space, or "-") and digits: "PLAYER" + number_text(1) is "PLAYER 1".
-std::string number_text(std::int16_t number);
-// The number text form and one trailing space, as print_number shows it.
-std::string number_display(std::int16_t number);
-// Bytes a to z become A to Z; every other byte stays.
-std::string upper_case(std::string_view text);
 
 // The oldest waiting key text, removed from the queue; empty when none waits. Never waits.
 std::string poll_key(Console& con);
@@ -113,9 +116,12 @@ std::optional<int> take_captured_key(Console& con);
 
 // The fatal error stop: the message and where it arose on a new row, an empty row,
 // "Hit any key to return to system", one key, and the end of the program.
-// The place is the caller's source file and line.
-[[noreturn]] void fatal_error(Console& con, std::string_view message, const char* file = __builtin_FILE(),
-                              unsigned line = __builtin_LINE());
+// The place is a source file and line: the caller's own, unless it names another.
+[[noreturn]] void fatal_error(Console& con, std::string_view message,
+                              std::source_location where = std::source_location::current());
+
+// Shows the screen as it stands and ends the program.
+[[noreturn]] void end_program(Console& con);
 
 // The common ending of the fatal and break stops: after a short delay, keys typed so far
 // are dropped; one key is awaited; a line end; the program ends, keeping `last_words`

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/cp437.h"
+#include "data/cp437.h"
 
 namespace {
 

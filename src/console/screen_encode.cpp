@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <array>
 
-#include "console/cp437.h"
+#include "data/cp437.h"
+#include "data/utf8.h"
 
 namespace {
 
@@ -187,44 +188,17 @@ std::string small_window_notice(int rows, int columns)
 std::string terminal_safe_text(std::string_view utf8)
 {
     std::string out;
-    std::size_t i = 0;
-    while (i < utf8.size()) {
-        const auto lead = static_cast<std::uint8_t>(utf8[i]);
-        if (lead < 0x80) {
-            if (lead == '\n' || (lead >= 0x20 && lead != 0x7F)) out += static_cast<char>(lead);
-            ++i;
-            continue;
+    while (!utf8.empty()) {
+        const Utf8Character c = decode_utf8(utf8);
+        utf8.remove_prefix(c.length);
+        if (c.kind != Utf8Character::Kind::Character) continue;
+        // Controls steer the terminal, the line end aside; C1 controls too.
+        if (c.code_point < 0x80) {
+            if (c.code_point == '\n' || (c.code_point >= 0x20 && c.code_point != 0x7F))
+                out += static_cast<char>(c.code_point);
+        } else if (c.code_point > 0x9F) {
+            append_utf8(out, c.code_point);
         }
-        int length = 0;
-        char32_t code_point = 0;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-            code_point = lead & 0x1Fu;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            code_point = lead & 0x0Fu;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            code_point = lead & 0x07u;
-        } else {
-            ++i;
-            continue;
-        }
-        int taken = 1;
-        while (taken < length && i + static_cast<std::size_t>(taken) < utf8.size()) {
-            const auto next = static_cast<std::uint8_t>(utf8[i + static_cast<std::size_t>(taken)]);
-            if ((next & 0xC0) != 0x80) break;
-            code_point = (code_point << 6) | (next & 0x3Fu);
-            ++taken;
-        }
-        i += static_cast<std::size_t>(taken);
-        if (taken < length) continue;
-        // Overlong forms, surrogates, code points past U+10FFFF and the C1 controls.
-        const char32_t smallest = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
-        if (code_point < smallest || (code_point >= 0xD800 && code_point <= 0xDFFF) || code_point > 0x10FFFF ||
-            code_point <= 0x9F)
-            continue;
-        append_utf8(out, code_point);
     }
     return out;
 }

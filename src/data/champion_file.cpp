@@ -1,17 +1,16 @@
 #include "data/champion_file.h"
 
-#include "console/console.h"
-#include "data/puzzle_file.h"
+#include "data/text.h"
 
-ChampionFile open_champion_file(Console& con)
+ChampionFile open_champion_file(FailureHandler& on_failure, std::source_location where)
 {
-    return ChampionFile{RecordFile{con, champion_file_name, champion_record_size}};
+    return ChampionFile{RecordFile{on_failure, champion_file_name, champion_record_size, false, where}};
 }
 
-void write_champion_record(ChampionFile& file, std::int16_t n, std::string_view name,
-                           std::string_view score)
+void write_champion_record(ChampionFile& file, std::int16_t n, std::string_view name, std::string_view score,
+                           std::source_location where)
 {
-    file.records().write(n, left_justify(name, name_width) + right_justify(score, score_width));
+    file.records().write(n, left_justify(name, name_width) + right_justify(score, score_width), where);
 }
 
 void close_champion_file(ChampionFile& file) { file.records().close(); }

@@ -4,9 +4,11 @@
 // field (6 bytes, decimal text right-justified), both padded with spaces. The editor
 // never reads the list; it only resets it to the default entries. The file is opened
 // for one task and closed at its end, and it is never cut: records past the defaults
-// stay as they were.
+// stay as they were. A failure goes to the handler that the opening was given, with the
+// place of the caller's task.
 
 #include <cstdint>
+#include <source_location>
 #include <string>
 #include <string_view>
 
@@ -29,11 +31,12 @@ private:
 };
 
 // Opens CHAMP.DAT, creating it empty when missing; never changes an existing file.
-ChampionFile open_champion_file(Console& con);
+ChampionFile open_champion_file(FailureHandler& on_failure,
+                                std::source_location where = std::source_location::current());
 // Writes record n (from 1): the name left-justified into 20 bytes, the score text
 // right-justified into 6.
-void write_champion_record(ChampionFile& file, std::int16_t n, std::string_view name,
-                           std::string_view score);
+void write_champion_record(ChampionFile& file, std::int16_t n, std::string_view name, std::string_view score,
+                           std::source_location where = std::source_location::current());
 void close_champion_file(ChampionFile& file);
 
 // "PLAYER" and the number text form of n: "PLAYER 1" to "PLAYER 11".

@@ -1,28 +1,15 @@
 #include "data/puzzle_file.h"
 
-#include "console/console.h"
+#include "data/text.h"
 
-std::string left_justify(std::string_view text, std::size_t width)
+PuzzleFile open_puzzle_file(FailureHandler& on_failure, std::source_location where)
 {
-    std::string field(text.substr(0, width));
-    field.resize(width, ' ');
-    return field;
+    return PuzzleFile{RecordFile{on_failure, puzzle_file_name, puzzle_record_size, false, where}};
 }
 
-std::string right_justify(std::string_view text, std::size_t width)
+PuzzleFile try_open_puzzle_file(FailureHandler& on_failure, std::source_location where)
 {
-    if (text.size() >= width) return std::string(text.substr(0, width));
-    return std::string(width - text.size(), ' ') + std::string(text);
-}
-
-PuzzleFile open_puzzle_file(Console& con)
-{
-    return PuzzleFile{RecordFile{con, puzzle_file_name, puzzle_record_size}};
-}
-
-PuzzleFile try_open_puzzle_file(Console& con)
-{
-    return PuzzleFile{RecordFile{con, puzzle_file_name, puzzle_record_size, true}};
+    return PuzzleFile{RecordFile{on_failure, puzzle_file_name, puzzle_record_size, true, where}};
 }
 
 std::int64_t records_in_length(std::int64_t length)
@@ -34,39 +21,42 @@ std::int64_t records_in_length(std::int64_t length)
     return whole % 2 == 0 ? whole : whole + 1;
 }
 
-std::int16_t count_records(PuzzleFile& file)
+std::int16_t count_records(PuzzleFile& file, std::source_location where)
 {
-    const std::int64_t count = records_in_length(file.records().length());
+    const std::int64_t count = records_in_length(file.records().length(where));
     if (count > max_puzzle_count) {
         // Shown in part, the file could lose the puzzles beyond the count at the next
         // deletion; it is left untouched instead.
-        file.records().fail_with("Too many puzzles (more than 32767)");
+        file.records().fail_with("Too many puzzles (more than 32767)", where);
     }
     return static_cast<std::int16_t>(count);
 }
 
-PuzzleRecord read_record(PuzzleFile& file, std::int16_t n)
+PuzzleRecord read_record(PuzzleFile& file, std::int16_t n, std::source_location where)
 {
-    const std::string bytes = file.records().read(n);
+    const std::string bytes = file.records().read(n, where);
     return PuzzleRecord{bytes.substr(0, category_width), bytes.substr(category_width)};
 }
 
-void write_record(PuzzleFile& file, std::int16_t n, std::string_view category,
-                  std::string_view puzzle)
+void write_record(PuzzleFile& file, std::int16_t n, std::string_view category, std::string_view puzzle,
+                  std::source_location where)
 {
-    file.records().write(n, left_justify(category, category_width) + left_justify(puzzle, puzzle_width));
+    file.records().write(n, left_justify(category, category_width) + left_justify(puzzle, puzzle_width), where);
 }
 
-void cut_at_record(PuzzleFile& file, std::int16_t n) { file.records().cut(n); }
+void cut_at_record(PuzzleFile& file, std::int16_t n, std::source_location where)
+{
+    file.records().cut(n, where);
+}
 
 void close_puzzle_file(PuzzleFile& file) { file.records().close(); }
 
-std::int16_t delete_record(PuzzleFile& file, std::int16_t n)
+std::int16_t delete_record(PuzzleFile& file, std::int16_t n, std::source_location where)
 {
-    const std::int16_t count = count_records(file);
+    const std::int16_t count = count_records(file, where);
     if (n > count) return count;
-    const PuzzleRecord last = read_record(file, count);
-    write_record(file, n, last.category, last.puzzle);
-    cut_at_record(file, count);
-    return count_records(file);
+    const PuzzleRecord last = read_record(file, count, where);
+    write_record(file, n, last.category, last.puzzle, where);
+    cut_at_record(file, count, where);
+    return count_records(file, where);
 }

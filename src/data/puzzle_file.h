@@ -2,9 +2,12 @@
 // TORNAVEX.DAT: a flat file of 60-byte puzzle records, numbered from 1, without header.
 // A record is its category field (20 bytes) and its puzzle field (40 bytes), each text
 // left-justified and padded with spaces. The file is opened for one task and closed at
-// its end; nothing of it is cached.
+// its end; nothing of it is cached. A failure goes to the handler that the opening was
+// given, with the place of the caller's task: every operation takes that place as a
+// default argument.
 
 #include <cstdint>
+#include <source_location>
 #include <string>
 #include <string_view>
 
@@ -31,22 +34,21 @@ private:
     RecordFile file_;
 };
 
-// The first bytes of the text up to the width, then spaces up to the width.
-std::string left_justify(std::string_view text, std::size_t width);
-// Spaces, then the text, up to the width; a longer text keeps its first `width` bytes.
-std::string right_justify(std::string_view text, std::size_t width);
-
 // Opens TORNAVEX.DAT, creating it empty when missing; never changes an existing file.
-PuzzleFile open_puzzle_file(Console& con);
-// The same, but a failing open hands back a closed file instead of ending the program.
-PuzzleFile try_open_puzzle_file(Console& con);
+PuzzleFile open_puzzle_file(FailureHandler& on_failure,
+                            std::source_location where = std::source_location::current());
+// The same, but a failing open hands back a closed file instead of reporting a failure.
+PuzzleFile try_open_puzzle_file(FailureHandler& on_failure,
+                                std::source_location where = std::source_location::current());
 // The number of records: the length / 60, to the nearest whole number, a half to the even
-// one. A file too long for a 16-bit count ends the program rather than be shown in part.
-std::int16_t count_records(PuzzleFile& file);
-PuzzleRecord read_record(PuzzleFile& file, std::int16_t n);
-void write_record(PuzzleFile& file, std::int16_t n, std::string_view category,
-                  std::string_view puzzle);
-void cut_at_record(PuzzleFile& file, std::int16_t n);
+// one. A file too long for a 16-bit count is a failure rather than be shown in part.
+std::int16_t count_records(PuzzleFile& file, std::source_location where = std::source_location::current());
+PuzzleRecord read_record(PuzzleFile& file, std::int16_t n,
+                         std::source_location where = std::source_location::current());
+void write_record(PuzzleFile& file, std::int16_t n, std::string_view category, std::string_view puzzle,
+                  std::source_location where = std::source_location::current());
+void cut_at_record(PuzzleFile& file, std::int16_t n,
+                   std::source_location where = std::source_location::current());
 void close_puzzle_file(PuzzleFile& file);
 
 // Deletes record n of the open file and gives the new count: the file is counted afresh,
@@ -56,7 +58,8 @@ void close_puzzle_file(PuzzleFile& file);
 // above the fresh count (the file was shortened by another program since the number was
 // checked) leaves the file untouched, since the copy would land past the end and the cut
 // would then take a puzzle with it.
-std::int16_t delete_record(PuzzleFile& file, std::int16_t n);
+std::int16_t delete_record(PuzzleFile& file, std::int16_t n,
+                           std::source_location where = std::source_location::current());
 
 // The puzzle count from a length in bytes, rounded as count_records rounds it; may pass
 // 32767.

@@ -1,12 +1,11 @@
 #include "data/record_file.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include "console/console.h"
 
 namespace {
 
@@ -73,8 +72,9 @@ std::string_view file_error_message(int error_number, bool creating)
     }
 }
 
-RecordFile::RecordFile(Console& con, const char* name, std::size_t record_size, bool may_fail)
-    : con_(con), record_size_(record_size)
+RecordFile::RecordFile(FailureHandler& on_failure, const char* name, std::size_t record_size, bool may_fail,
+                       std::source_location where)
+    : on_failure_(on_failure), record_size_(record_size)
 {
     auto& calls = file_calls();
     const auto try_open = [&](int flags) {
@@ -88,7 +88,7 @@ RecordFile::RecordFile(Console& con, const char* name, std::size_t record_size, 
     if (fd_ < 0) {
         if (may_fail) return;
         // Only a missing file is created, so ENOSPC here means no room for its entry.
-        fatal_error(con_, file_error_message(errno, true));
+        on_failure_.fail(file_error_message(errno, true), where);
     }
 }
 
@@ -98,29 +98,33 @@ RecordFile::~RecordFile()
 }
 
 RecordFile::RecordFile(RecordFile&& other) noexcept
-    : con_(other.con_), record_size_(other.record_size_), fd_(other.fd_)
+    : on_failure_(other.on_failure_), record_size_(other.record_size_), fd_(other.fd_)
 {
     other.fd_ = -1;
 }
 
-void RecordFile::fail(int error_number) { fail_with(file_error_message(error_number, false)); }
-
-void RecordFile::fail_with(std::string_view message)
+void RecordFile::fail(int error_number, std::source_location where)
 {
-    close();
-    fatal_error(con_, message);
+    fail_with(file_error_message(error_number, false), where);
 }
 
-off_t RecordFile::offset(std::int32_t n)
+void RecordFile::fail_with(std::string_view message, std::source_location where)
 {
-    if (n < 1) fail_with("Bad record number");
+    close();
+    on_failure_.fail(message, where);
+    std::abort();  // a handler never comes back; the call is virtual, so say so here too
+}
+
+off_t RecordFile::offset(std::int32_t n, std::source_location where)
+{
+    if (n < 1) fail_with("Bad record number", where);
     return static_cast<off_t>(n - 1) * static_cast<off_t>(record_size_);
 }
 
-off_t RecordFile::length()
+off_t RecordFile::length(std::source_location where)
 {
     off_t bytes = 0;
-    if (retry([&] { return file_calls().length(fd_, &bytes); }) != 0) fail(errno);
+    if (retry([&] { return file_calls().length(fd_, &bytes); }) != 0) fail(errno, where);
     return bytes;
 }
 
@@ -137,19 +141,19 @@ ssize_t RecordFile::read_at(off_t at, std::string& bytes)
     return static_cast<ssize_t>(got);
 }
 
-std::string RecordFile::read(std::int32_t n)
+std::string RecordFile::read(std::int32_t n, std::source_location where)
 {
-    const off_t at = offset(n);
+    const off_t at = offset(n, where);
     std::string bytes(record_size_, '\0');
     // Bytes beyond the end of the file stay 0x00.
-    if (read_at(at, bytes) < 0) fail(errno);
+    if (read_at(at, bytes) < 0) fail(errno, where);
     return bytes;
 }
 
-void RecordFile::write(std::int32_t n, std::string_view bytes)
+void RecordFile::write(std::int32_t n, std::string_view bytes, std::source_location where)
 {
-    const off_t at = offset(n);
-    const off_t old_length = length();
+    const off_t at = offset(n, where);
+    const off_t old_length = length(where);
     // What the file holds where the record goes, to put back if the record goes down only
     // in part. A file opened for writing only cannot give it, and is written without.
     std::string old_bytes;
@@ -172,12 +176,12 @@ void RecordFile::write(std::int32_t n, std::string_view bytes)
         if (restore > 0) retry([&] { return file_calls().pwrite(fd_, old_bytes.data(), restore, at); });
         if (at + result > old_length) retry([&] { return file_calls().truncate(fd_, old_length); });
     }
-    fail(error_number);
+    fail(error_number, where);
 }
 
-void RecordFile::cut(std::int32_t n)
+void RecordFile::cut(std::int32_t n, std::source_location where)
 {
-    const off_t at = offset(n);
+    const off_t at = offset(n, where);
     retry([&] { return file_calls().truncate(fd_, at); });
 }
 

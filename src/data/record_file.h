@@ -1,18 +1,21 @@
 #pragma once
 // A file of fixed-length records in the current directory, as both data files use it:
 // opened for one task with the fallbacks the game's files need, read and written one
-// whole record at a time, every failure ending in the fatal error stop with its message.
-// Each record is written with a single write, so a record on disk is whole or absent.
+// whole record at a time, every failure reported with its message to the handler that the
+// opening was given, with the place of the caller's task. Each record is written with a
+// single write, so a record on disk is whole or absent.
 
 #include <cerrno>
 #include <cstdint>
 #include <functional>
+#include <ranges>
+#include <source_location>
 #include <string>
 #include <string_view>
 
 #include <sys/types.h>
 
-struct Console;
+#include "data/failure.h"
 
 // The system calls behind the record files. Tests replace entries to make one call fail
 // with a chosen error number; the program keeps the real ones.
@@ -31,9 +34,10 @@ FileCalls real_file_calls();
 class RecordFile {
 public:
     // Opens `name` for reading and writing, creating it empty when missing; where that is
-    // refused, for writing only and then for reading only. A failure to open at all ends
-    // the program, unless `may_fail`, when the handle comes back closed.
-    RecordFile(Console& con, const char* name, std::size_t record_size, bool may_fail = false);
+    // refused, for writing only and then for reading only. A failure to open at all goes to
+    // the handler, unless `may_fail`, when the handle comes back closed.
+    RecordFile(FailureHandler& on_failure, const char* name, std::size_t record_size, bool may_fail,
+               std::source_location where);
     ~RecordFile();
     RecordFile(const RecordFile&) = delete;
     RecordFile& operator=(const RecordFile&) = delete;
@@ -41,29 +45,37 @@ public:
     RecordFile& operator=(RecordFile&&) = delete;
 
     bool is_open() const { return fd_ >= 0; }
-    off_t length();
+    off_t length(std::source_location where);
     // Record n (from 1), its bytes beyond the end of the file read as 0x00.
-    std::string read(std::int32_t n);
+    std::string read(std::int32_t n, std::source_location where);
     // Writes exactly record_size bytes as record n.
-    void write(std::int32_t n, std::string_view bytes);
+    void write(std::int32_t n, std::string_view bytes, std::source_location where);
     // Ends the file before record n; a refusal is not reported.
-    void cut(std::int32_t n);
+    void cut(std::int32_t n, std::source_location where);
     void close();
 
-    // Closes the file, then ends the program through the fatal error stop.
-    [[noreturn]] void fail_with(std::string_view message);
+    // Closes the file, then reports the failure to the handler.
+    [[noreturn]] void fail_with(std::string_view message, std::source_location where);
 
 private:
-    [[noreturn]] void fail(int error_number);
+    [[noreturn]] void fail(int error_number, std::source_location where);
     // Reads up to bytes.size() bytes from `at` into `bytes`; gives how many came before the
     // end of the file, or -1 with errno.
     ssize_t read_at(off_t at, std::string& bytes);
-    off_t offset(std::int32_t n);
+    off_t offset(std::int32_t n, std::source_location where);
 
-    Console& con_;
+    FailureHandler& on_failure_;
     std::size_t record_size_;
     int fd_ = -1;
 };
 
-// The fatal error stop's message for a failed file call's error number.
+// The record numbers 1 to `count`, in order, as 16-bit numbers. The counting is done in
+// int, since a 16-bit counter could never pass a count of 32767.
+inline auto record_numbers(std::int16_t count)
+{
+    return std::views::iota(1, count + 1) |
+           std::views::transform([](int n) { return static_cast<std::int16_t>(n); });
+}
+
+// The failure's message for a failed file call's error number.
 std::string_view file_error_message(int error_number, bool creating);

@@ -1,5 +1,9 @@
+#include <string>
+#include <string_view>
+
 #include "console/line_input.h"
 #include "data/puzzle_file.h"
+#include "data/text.h"
 #include "screens/screens.h"
 
 namespace {
@@ -14,15 +18,14 @@ void finish_refusal(Console& con, std::string_view last_line)
 }
 
 // The cursor stands at the start of the row below the input that was too long.
-void refuse_too_long(Console& con, std::string_view field, std::size_t length,
-                     std::string_view limit_line)
+void refuse_too_long(Console& con, std::string_view field, std::size_t length, std::size_t width)
 {
     print_text(con, "", LineEnd::Yes);
     print_text(con, "Sorry, this " + std::string(field) + " has", LineEnd::No);
     // An input line holds at most 255 characters, so the length fits.
     print_number(con, static_cast<std::int16_t>(length), LineEnd::No);
     print_text(con, " characters.", LineEnd::Yes);
-    finish_refusal(con, limit_line);
+    finish_refusal(con, "Maximum " + std::string(field) + " length is " + std::to_string(width) + " characters.");
 }
 
 void refuse_full_file(Console& con)
@@ -35,12 +38,25 @@ void refuse_full_file(Console& con)
 // The lowest number of a record whose puzzle field is `puzzle`, byte for byte; 0 for none.
 std::int16_t find_duplicate(PuzzleFile& file, std::int16_t count, const std::string& puzzle)
 {
-    // An int counter, since a 16-bit one could not pass a count of 32767.
-    for (int n = 1; n <= count; ++n) {
-        const auto number = static_cast<std::int16_t>(n);
-        if (read_record(file, number).puzzle == puzzle) return number;
-    }
+    for (const std::int16_t n : record_numbers(count))
+        if (read_record(file, n).puzzle == puzzle) return n;
     return 0;
+}
+
+// One entry of the new puzzle, asked for where the cursor stands, into `text`: what was
+// typed, upper-cased, and padded to the field's width once it fits. False when the entry
+// is empty (the screen is left without a word) or too long (refused, then left).
+bool enter_field(Console& con, std::string& text, std::string_view prompt, std::string_view field,
+                 std::size_t width)
+{
+    text = upper_case(input_text(con, prompt));
+    if (text.empty()) return false;
+    if (text.size() > width) {
+        refuse_too_long(con, field, text.size(), width);
+        return false;
+    }
+    text = left_justify(text, width);
+    return true;
 }
 
 }  // namespace
@@ -61,31 +77,18 @@ Screen add_puzzle_screen(EditorState& state, Console& con)
     print_text(con, " *", LineEnd::Yes);
 
     move_cursor(con, 12, 2);
-    state.current_category = upper_case(input_text(con, "What is the puzzle CATEGORY"));
-    if (state.current_category.empty()) return Screen::MainMenu;
-    if (state.current_category.size() > category_width) {
-        refuse_too_long(con, "category", state.current_category.size(),
-                        "Maximum category length is 20 characters.");
+    if (!enter_field(con, state.current_category, "What is the puzzle CATEGORY", "category", category_width))
         return Screen::MainMenu;
-    }
-    state.current_category = left_justify(state.current_category, category_width);
 
     print_at(con, 14, 2, "Type in the puzzle:", LineEnd::Yes);
     print_text(con, "", LineEnd::Yes);
-    state.current_puzzle = upper_case(input_text(con, ""));
-    if (state.current_puzzle.empty()) return Screen::MainMenu;
-    if (state.current_puzzle.size() > puzzle_width) {
-        refuse_too_long(con, "puzzle", state.current_puzzle.size(),
-                        "Maximum puzzle length is 40 characters.");
-        return Screen::MainMenu;
-    }
-    state.current_puzzle = left_justify(state.current_puzzle, puzzle_width);
+    if (!enter_field(con, state.current_puzzle, "", "puzzle", puzzle_width)) return Screen::MainMenu;
 
     print_at(con, 18, 2, "Checking for duplication...", LineEnd::Yes);
     std::int16_t duplicate = 0;
     bool appended = false;
     {
-        PuzzleFile file = open_puzzle_file(con);
+        PuzzleFile file = open_puzzle_file(con.fatal_stop());
         state.puzzle_count = count_records(file);
         duplicate = find_duplicate(file, state.puzzle_count, state.current_puzzle);
         // A file that another program filled since the count was shown has no number left

@@ -10,9 +10,9 @@ Screen clear_top_ten(EditorState&, Console& con)
     clear_screen(con);
     print_text(con, "Creating New CHAMP.DAT...", LineEnd::Yes);
     pause_seconds(con, 2);
-    ChampionFile file = open_champion_file(con);
+    ChampionFile file = open_champion_file(con.fatal_stop());
     clear_screen(con);
-    for (std::int16_t n = 1; n <= default_champion_count; ++n) {
+    for (const std::int16_t n : record_numbers(default_champion_count)) {
         write_champion_record(file, n, default_champion_name(n), default_champion_score());
         clear_screen(con);
     }

@@ -15,7 +15,7 @@ Screen delete_puzzle_screen(EditorState& state, Console& con)
         return Screen::EditMenu;
     }
     {
-        PuzzleFile file = open_puzzle_file(con);
+        PuzzleFile file = open_puzzle_file(con.fatal_stop());
         state.puzzle_count = count_records(file);
         const PuzzleRecord shown = read_record(file, number);
         close_puzzle_file(file);
@@ -49,7 +49,7 @@ Screen delete_confirmation(EditorState& state, Console& con)
     pause_seconds(con, 1);
     // A new puzzle on the EDIT screen, numbered one past the count, was never stored.
     if (number > state.puzzle_count) return Screen::EditMenu;
-    PuzzleFile file = open_puzzle_file(con);
+    PuzzleFile file = open_puzzle_file(con.fatal_stop());
     state.puzzle_count = delete_record(file, number);
     close_puzzle_file(file);
     return Screen::EditMenu;

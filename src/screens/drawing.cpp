@@ -1,4 +1,4 @@
-#include "console/cp437.h"
+#include "data/cp437.h"
 #include "screens/screens.h"
 
 void print_at(Console& con, int row, int column, std::string_view text, LineEnd end)
@@ -9,11 +9,10 @@ void print_at(Console& con, int row, int column, std::string_view text, LineEnd 
 
 void draw_frame(Console& con, int column, std::string_view title)
 {
-    const std::string inner = cp437(title);
-    const std::string bar(inner.size(), static_cast<char>(205));  // ═
-    print_at(con, 2, column, "\xC9" + bar + "\xBB", LineEnd::Yes);             // ╔ ╗
-    print_at(con, 3, column, "\xBA" + inner + "\xBA", LineEnd::Yes);           // ║ ║
-    print_at(con, 4, column, "\xC8" + bar + "\xBC", LineEnd::Yes);             // ╚ ╝
+    const std::string bar(title.size(), frame_horizontal);
+    print_at(con, 2, column, frame_top_left + bar + frame_top_right, LineEnd::Yes);
+    print_at(con, 3, column, frame_vertical + std::string(title) + frame_vertical, LineEnd::Yes);
+    print_at(con, 4, column, frame_bottom_left + bar + frame_bottom_right, LineEnd::Yes);
 }
 
 void print_count_line(Console& con, std::int16_t puzzle_count)

@@ -1,5 +1,6 @@
 #include "console/line_input.h"
 #include "data/puzzle_file.h"
+#include "data/text.h"
 #include "screens/screens.h"
 
 namespace {
@@ -73,7 +74,7 @@ Screen locate_puzzle_screen(EditorState& state, Console& con)
     }
     PuzzleRecord found;
     {
-        PuzzleFile file = open_puzzle_file(con);
+        PuzzleFile file = open_puzzle_file(con.fatal_stop());
         found = read_record(file, number);
         close_puzzle_file(file);
     }
@@ -105,7 +106,7 @@ Screen edit_puzzle_screen(EditorState& state, Console& con)
             return Screen::DeleteConfirmation;
         } else if (key == "4" || key == key_esc) {
             {
-                PuzzleFile file = open_puzzle_file(con);
+                PuzzleFile file = open_puzzle_file(con.fatal_stop());
                 write_record(file, state.current_number, state.current_category, state.current_puzzle);
                 close_puzzle_file(file);
             }

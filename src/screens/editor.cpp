@@ -18,7 +18,6 @@ void run_editor(Console& con)
         case Screen::ClearTopTen: screen = clear_top_ten(state, con); break;
         case Screen::PuzzleViewer: screen = puzzle_viewer(state, con); break;
         case Screen::Quit: quit(con);
-        default: screen = Screen::MainMenu; break;
         }
     }
 }

@@ -1,5 +1,3 @@
-#include <cstdlib>
-
 #include "data/puzzle_file.h"
 #include "screens/screens.h"
 
@@ -31,7 +29,7 @@ void start_up(EditorState& state, Console& con)
     set_width(con, 80);
     set_colors(con, 7, 1);
     clear_screen(con);
-    PuzzleFile file = open_puzzle_file(con);
+    PuzzleFile file = open_puzzle_file(con.fatal_stop());
     state.puzzle_count = count_records(file);
     close_puzzle_file(file);
 }
@@ -42,9 +40,7 @@ void quit(Console& con)
     clear_screen(con);
     set_width(con, 80);
     set_lock_flags(con, 128);
-    con.terminal.show(con.cells, con.cursor);
-    con.terminal.end_program("");
-    std::abort();  // end_program never comes back; the call is virtual, so say so here too
+    end_program(con);
 }
 
 Screen main_menu(EditorState& state, Console& con)

@@ -1,5 +1,6 @@
 #include "console/line_input.h"
 #include "data/puzzle_file.h"
+#include "data/text.h"
 #include "screens/screens.h"
 
 namespace {
@@ -8,7 +9,7 @@ namespace {
 // for this one record and closed again, so each step sees the file as it is now.
 void read_into_current(EditorState& state, Console& con, std::int16_t n)
 {
-    PuzzleFile file = open_puzzle_file(con);
+    PuzzleFile file = open_puzzle_file(con.fatal_stop());
     state.puzzle_count = count_records(file);
     PuzzleRecord stored = read_record(file, n);
     close_puzzle_file(file);
@@ -20,11 +21,9 @@ void read_into_current(EditorState& state, Console& con, std::int16_t n)
 // 0 when there is none.
 std::int16_t scan(EditorState& state, Console& con, std::int16_t bound, const std::string& search_text)
 {
-    // An int counter, since a 16-bit one could not pass a bound of 32767.
-    for (int n = 1; n <= bound; ++n) {
-        const auto number = static_cast<std::int16_t>(n);
-        read_into_current(state, con, number);
-        if (state.current_puzzle == search_text) return number;
+    for (const std::int16_t n : record_numbers(bound)) {
+        read_into_current(state, con, n);
+        if (state.current_puzzle == search_text) return n;
     }
     return 0;
 }

@@ -17,7 +17,9 @@
 #include <string_view>
 
 #include "console/line_input.h"
+#include "data/cp437.h"
 #include "data/puzzle_file.h"
+#include "data/text.h"
 #include "screens/screens.h"
 
 namespace {
@@ -87,11 +89,11 @@ std::int32_t within_window_rules(std::int32_t window_start, std::int16_t puzzle_
 PuzzleFile open_for_line(Console& con)
 {
     for (int attempt = 1; attempt < open_tries; ++attempt) {
-        PuzzleFile file = try_open_puzzle_file(con);
+        PuzzleFile file = try_open_puzzle_file(con.fatal_stop());
         if (file.is_open()) return file;
         close_puzzle_file(file);
     }
-    return open_puzzle_file(con);
+    return open_puzzle_file(con.fatal_stop());
 }
 
 void draw_entry_screen(const EditorState& state, Console& con)
@@ -121,8 +123,8 @@ void draw_place(EditorState& state, Console& con, std::int32_t n)
 
 void draw_footer(Console& con)
 {
-    print_at(con, 22, 1, "Press   Up Arrow [\x18] or PgUp to move back.", LineEnd::Yes);
-    print_at(con, 23, 1, "Press Down Arrow [\x19] or PgDn to move forward.", LineEnd::Yes);
+    print_at(con, 22, 1, std::string("Press   Up Arrow [") + arrow_up + "] or PgUp to move back.", LineEnd::Yes);
+    print_at(con, 23, 1, std::string("Press Down Arrow [") + arrow_down + "] or PgDn to move forward.", LineEnd::Yes);
     print_at(con, 24, 1, "Press [Esc] to return to EDIT Menu.", LineEnd::No);
 }
 

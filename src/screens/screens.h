@@ -48,7 +48,7 @@ void start_up(EditorState& state, Console& con);
 // move_cursor, then print_text.
 void print_at(Console& con, int row, int column, std::string_view text, LineEnd end);
 // The three-line frame of a menu or work screen at rows 2 to 4: a double-lined box
-// around `title` (UTF-8, between its two vertical bars), each line ended.
+// around `title` (between its two vertical bars), each line ended.
 void draw_frame(Console& con, int column, std::string_view title);
 // Row 5 of the menus and the viewer: "There Are ", the count, " Puzzles.", line ended. The
 // count's number form brings a space on each side, so two stand around its digits.

@@ -1,7 +1,9 @@
-#include "console/cp437.h"
+#include "data/cp437.h"
 
 #include <array>
 #include <unordered_map>
+
+#include "data/utf8.h"
 
 namespace {
 
@@ -63,25 +65,6 @@ std::optional<std::uint8_t> cp437_byte(char32_t code_point)
     return found->second;
 }
 
-void append_utf8(std::string& out, char32_t c)
-{
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 std::string cp437_to_utf8(std::string_view bytes)
 {
     std::string out;
@@ -92,18 +75,15 @@ std::string cp437_to_utf8(std::string_view bytes)
 std::string cp437(std::string_view utf8)
 {
     std::string out;
-    std::size_t i = 0;
-    while (i < utf8.size()) {
-        const auto lead = static_cast<unsigned char>(utf8[i]);
-        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-        char32_t c = length == 1 ? lead : lead & (0x3F >> (length - 1));
-        for (std::size_t k = 1; k < length && i + k < utf8.size(); ++k)
-            c = (c << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
-        i += length;
-        if (c < 0x80) {
-            out += static_cast<char>(c);
+    while (!utf8.empty()) {
+        const Utf8Character c = decode_utf8(utf8);
+        utf8.remove_prefix(c.length);
+        if (c.kind != Utf8Character::Kind::Character) {
+            out += '?';
+        } else if (c.code_point < 0x80) {
+            out += static_cast<char>(c.code_point);
         } else {
-            out += static_cast<char>(cp437_byte(c).value_or('?'));
+            out += static_cast<char>(cp437_byte(c.code_point).value_or('?'));
         }
     }
     return out;
