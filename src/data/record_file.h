@@ -3,7 +3,10 @@
 // opened for one task with the fallbacks the game's files need, read and written one
 // whole record at a time, every failure reported with its message to the handler that the
 // opening was given, with the place of the caller's task. Each record is written with a
-// single write, so a record on disk is whole or absent.
+// single write, so a record on disk is whole or absent, and a task that changed the file
+// syncs it before closing it, so that what the screen then reports as done is on the disk.
+// A FIFO or a socket of the file's name is refused: it holds no records, and opening it
+// could wait for ever for a partner.
 
 #include <cerrno>
 #include <cstdint>
@@ -26,6 +29,12 @@ struct FileCalls {
     std::function<int(int fd, off_t* length)> length;
     std::function<int(int fd, off_t length)> truncate;
     std::function<int(int fd)> close;
+    // The kind of file behind fd, as the S_IFMT bits of its mode.
+    std::function<int(int fd, mode_t* type)> type;
+    // The file's bytes and length to the disk.
+    std::function<int(int fd)> sync;
+    // The entries of the current directory to the disk.
+    std::function<int()> sync_folder;
 };
 
 FileCalls& file_calls();
@@ -34,8 +43,9 @@ FileCalls real_file_calls();
 class RecordFile {
 public:
     // Opens `name` for reading and writing, creating it empty when missing; where that is
-    // refused, for writing only and then for reading only. A failure to open at all goes to
-    // the handler, unless `may_fail`, when the handle comes back closed.
+    // refused, for writing only and then for reading only. A failure to open at all, or a
+    // FIFO or socket opened, goes to the handler, unless `may_fail`, when the handle comes
+    // back closed.
     RecordFile(FailureHandler& on_failure, const char* name, std::size_t record_size, bool may_fail,
                std::source_location where);
     ~RecordFile();
@@ -52,7 +62,10 @@ public:
     void write(std::int32_t n, std::string_view bytes, std::source_location where);
     // Ends the file before record n; a refusal is not reported.
     void cut(std::int32_t n, std::source_location where);
-    void close();
+    // Closes the file. After a write or a cut its bytes are synced to the disk first, and
+    // the folder too when this opening created the file; a failing sync goes to the
+    // handler.
+    void close(std::source_location where);
 
     // Closes the file, then reports the failure to the handler.
     [[noreturn]] void fail_with(std::string_view message, std::source_location where);
@@ -63,10 +76,17 @@ private:
     // end of the file, or -1 with errno.
     ssize_t read_at(off_t at, std::string& bytes);
     off_t offset(std::int32_t n, std::source_location where);
+    // Closes the file without syncing it: after a failure, or a task that never closed it.
+    void discard();
+    // Refuses a file that holds no records (a FIFO, a socket): closes it, and gives false.
+    bool keep_if_records_fit();
 
     FailureHandler& on_failure_;
     std::size_t record_size_;
     int fd_ = -1;
+    bool created_ = false;  // this opening made the file
+    bool changed_ = false;  // written or cut since it was opened
+    bool regular_ = false;  // a plain file, which has bytes to sync (a device does not)
 };
 
 // The record numbers 1 to `count`, in order, as 16-bit numbers. The counting is done in
