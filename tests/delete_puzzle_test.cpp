@@ -357,10 +357,6 @@ struct KilledRun {
             const int result = ::close(fd);
             return killed() ? result : step("close", result);
         };
-        calls.type = [this, real_type = real_file_calls().type](int fd, mode_t* type) {
-            const int result = real_type(fd, type);
-            return killed() ? result : step("type", result);
-        };
         calls.sync = [this](int fd) {
             const int result = ::fdatasync(fd);
             return killed() ? result : step("sync", result);

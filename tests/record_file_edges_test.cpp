@@ -168,6 +168,7 @@ TEST(RecordFileEdges, AFifoOrASocketIsRefusedWithoutWaiting)
                 close_puzzle_file(file);
             } else {
                 ChampionFile file = open_champion_file(on_failure);
+                write_champion_record(file, 1, "PLAYER 1", " 0");
                 close_champion_file(file);
             }
         });

@@ -37,17 +37,14 @@ FileCalls real_file_calls()
         [](int fd, off_t* length) {
             struct stat status {};
             const int result = ::fstat(fd, &status);
-            if (result == 0) *length = status.st_size;
-            return result;
+            if (result != 0) return result;
+            // A FIFO or a socket has no place to read or write a record at.
+            if (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode)) return errno = ESPIPE, -1;
+            *length = status.st_size;
+            return 0;
         },
         [](int fd, off_t length) { return ::ftruncate(fd, length); },
         [](int fd) { return ::close(fd); },
-        [](int fd, mode_t* type) {
-            struct stat status {};
-            const int result = ::fstat(fd, &status);
-            if (result == 0) *type = status.st_mode & S_IFMT;
-            return result;
-        },
         [](int fd) { return ::fdatasync(fd); },
         [] {
             const int folder = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -115,23 +112,6 @@ RecordFile::RecordFile(FailureHandler& on_failure, const char* name, std::size_t
         // Only a missing file is created, so ENOSPC here means no room for its entry.
         on_failure_.fail(file_error_message(errno, true), where);
     }
-    if (!keep_if_records_fit() && !may_fail) on_failure_.fail(file_error_message(errno, false), where);
-}
-
-bool RecordFile::keep_if_records_fit()
-{
-    mode_t type = 0;
-    if (retry([&] { return file_calls().type(fd_, &type); }) == 0) {
-        if (type != S_IFIFO && type != S_IFSOCK) {
-            regular_ = type == S_IFREG;
-            return true;
-        }
-        errno = ESPIPE;  // no place to read or write a record at
-    }
-    const int error_number = errno;
-    discard();
-    errno = error_number;
-    return false;
 }
 
 RecordFile::~RecordFile() { discard(); }
@@ -141,8 +121,7 @@ RecordFile::RecordFile(RecordFile&& other) noexcept
       record_size_(other.record_size_),
       fd_(other.fd_),
       created_(other.created_),
-      changed_(other.changed_),
-      regular_(other.regular_)
+      changed_(other.changed_)
 {
     other.fd_ = -1;
 }
@@ -234,9 +213,11 @@ void RecordFile::cut(std::int32_t n, std::source_location where)
 void RecordFile::close(std::source_location where)
 {
     if (fd_ < 0) return;
-    if (changed_ && regular_) {
+    if (changed_) {
         changed_ = false;
-        if (retry([&] { return file_calls().sync(fd_); }) != 0) fail(errno, where);
+        // EINVAL: a file that cannot be synced, such as /dev/null, which keeps nothing on
+        // a disk.
+        if (retry([&] { return file_calls().sync(fd_); }) != 0 && errno != EINVAL) fail(errno, where);
         // The first sync of a new file, and the only one of its folder: the file's name
         // must survive a power cut as well as its bytes.
         if (created_ && retry([&] { return file_calls().sync_folder(); }) != 0) fail(errno, where);

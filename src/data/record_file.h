@@ -5,8 +5,9 @@
 // opening was given, with the place of the caller's task. Each record is written with a
 // single write, so a record on disk is whole or absent, and a task that changed the file
 // syncs it before closing it, so that what the screen then reports as done is on the disk.
-// A FIFO or a socket of the file's name is refused: it holds no records, and opening it
-// could wait for ever for a partner.
+// A FIFO or a socket of the file's name is opened without waiting for a partner, and
+// refused at its length, which every task asks for before its first record: it holds no
+// records.
 
 #include <cerrno>
 #include <cstdint>
@@ -29,8 +30,6 @@ struct FileCalls {
     std::function<int(int fd, off_t* length)> length;
     std::function<int(int fd, off_t length)> truncate;
     std::function<int(int fd)> close;
-    // The kind of file behind fd, as the S_IFMT bits of its mode.
-    std::function<int(int fd, mode_t* type)> type;
     // The file's bytes and length to the disk.
     std::function<int(int fd)> sync;
     // The entries of the current directory to the disk.
@@ -43,9 +42,8 @@ FileCalls real_file_calls();
 class RecordFile {
 public:
     // Opens `name` for reading and writing, creating it empty when missing; where that is
-    // refused, for writing only and then for reading only. A failure to open at all, or a
-    // FIFO or socket opened, goes to the handler, unless `may_fail`, when the handle comes
-    // back closed.
+    // refused, for writing only and then for reading only. A failure to open at all goes to
+    // the handler, unless `may_fail`, when the handle comes back closed.
     RecordFile(FailureHandler& on_failure, const char* name, std::size_t record_size, bool may_fail,
                std::source_location where);
     ~RecordFile();
@@ -78,15 +76,12 @@ private:
     off_t offset(std::int32_t n, std::source_location where);
     // Closes the file without syncing it: after a failure, or a task that never closed it.
     void discard();
-    // Refuses a file that holds no records (a FIFO, a socket): closes it, and gives false.
-    bool keep_if_records_fit();
 
     FailureHandler& on_failure_;
     std::size_t record_size_;
     int fd_ = -1;
     bool created_ = false;  // this opening made the file
     bool changed_ = false;  // written or cut since it was opened
-    bool regular_ = false;  // a plain file, which has bytes to sync (a device does not)
 };
 
 // The record numbers 1 to `count`, in order, as 16-bit numbers. The counting is done in
