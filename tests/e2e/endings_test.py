@@ -109,10 +109,13 @@ class EndingTest(unittest.TestCase):
             self.skipTest("strace is missing")
         for error in ("EAGAIN", "ENOMEM"):
             with self.subTest(error):
-                # Every other poll of the editor fails with the error.
+                # Every other poll of the editor fails with the error. (A sanitizer's leak
+                # check at the exit would stop the editor through ptrace, which a traced
+                # program cannot have.)
                 terminal = self.start_at_main_menu(wrapper=(
                     "strace", "-f", "-o", "/dev/null", "-e", "trace=poll,ppoll",
-                    "-e", f"inject=poll,ppoll:error={error}:when=2+2"))
+                    "-e", f"inject=poll,ppoll:error={error}:when=2+2"),
+                    environment={"ASAN_OPTIONS": "detect_leaks=0"})
                 terminal.send(b"1")
                 terminal.wait_for_text(CATEGORY_PROMPT)
                 for key in b"ab\rcd\r":

@@ -208,12 +208,12 @@ class PtyTerminal:
     flags, synchronized output), "win32" (win32-input-mode known, no kitty), or None
     (never a word, not even to DA1). With answer_queries=False the queries are left
     unanswered until answer_queries() is called. `wrapper` is a command that runs the editor
-    (as strace does), and `file_size_limit` the editor's limit on the size of a file it
-    writes, in bytes. Use it as a context manager.
+    (as strace does), `file_size_limit` the editor's limit on the size of a file it
+    writes, in bytes, and `environment` more variables for it. Use it as a context manager.
     """
 
     def __init__(self, binary, answers="kitty", files=None, directories=(), term="xterm-kitty",
-                 answer_now=True, wrapper=(), file_size_limit=None):
+                 answer_now=True, wrapper=(), file_size_limit=None, environment=None):
         self.directory = tempfile.mkdtemp(prefix="tornavex-pty-")
         for name in directories:
             os.mkdir(os.path.join(self.directory, name))
@@ -230,7 +230,8 @@ class PtyTerminal:
         self._scanned = 0
         self._answer_now = answer_now
         self._extra_fds = []
-        env = {"TERM": term, "LANG": "C.UTF-8", "PATH": os.environ.get("PATH", "/usr/bin:/bin")}
+        env = {"TERM": term, "LANG": "C.UTF-8", "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
+               **(environment or {})}
         pid, fd = pty.fork()
         if pid == 0:
             try:
