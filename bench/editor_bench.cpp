@@ -1,6 +1,5 @@
-// Figures of the editor's work: first the bytes that the terminal's frame builder writes
-// for a few common changes of the screen, then timings of the file-bound screens on a
-// file of 32,767 puzzles, each beside a floor measured in the same run: a bare loop of the
+// Figures of the editor's work: timings of the file-bound screens on a file of 32,767
+// puzzles, each beside a floor measured in the same run: a bare loop of the
 // file steps that the screen cannot do without (open, fstat, pread and close of one
 // record). Prints every figure and each timing's ratio to its floor.
 //
@@ -29,7 +28,6 @@
 #include <sys/vfs.h>
 #include <unistd.h>
 
-#include "console/screen_encode.h"
 #include "data/puzzle_file.h"
 #include "fake_terminal.h"
 #include "screens/screens.h"
@@ -69,90 +67,6 @@ void bare_rounds(int first, int last)
         benchmark::DoNotOptimize(::pread(fd, bytes, sizeof bytes, off_t{n - 1} * 60));
         ::close(fd);
     }
-}
-
-// A failure of the timed file steps ends the benchmarks: their figures would mean nothing.
-struct AbortingFailureHandler final : FailureHandler {
-    [[noreturn]] void fail(std::string_view message, std::source_location) override
-    {
-        std::fprintf(stderr, "editor_bench: %.*s\n", static_cast<int>(message.size()), message.data());
-        std::abort();
-    }
-};
-
-// A scripted terminal that puts every screen it is shown through the frame builder, as
-// the real terminal does, and keeps the size of each frame and the cells it changed.
-class EncodingTerminal : public FakeTerminal {
-public:
-    EncodingTerminal(Script script, ColorMode mode) : FakeTerminal(std::move(script)), encoder_(mode) {}
-
-    struct Frame {
-        std::size_t bytes;
-        int changed_cells;
-    };
-
-    void show(const Cells& cells, Position at) override
-    {
-        int changed = 0;
-        for (int r = 0; r < screen_rows; ++r)
-            for (int c = 0; c < screen_columns; ++c)
-                if (!(cells[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] ==
-                      last_[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)]))
-                    ++changed;
-        frames.push_back({encoder_.frame(cells, at).size(), frames.empty() ? screen_rows * screen_columns : changed});
-        last_ = cells;
-        FakeTerminal::show(cells, at);
-    }
-
-    std::vector<Frame> frames;
-
-private:
-    ScreenEncoder encoder_;
-    Cells last_{};
-};
-
-// The frames of the editor run from start-up on this script.
-std::vector<EncodingTerminal::Frame> frames_of(const Script& script, ColorMode mode)
-{
-    EncodingTerminal terminal{script, mode};
-    Console con{terminal};
-    try {
-        run_editor(con);
-    } catch (const ProgramEnded&) {
-    }
-    return terminal.frames;
-}
-
-void print_frame_figures()
-{
-    TempDir dir;
-    std::string fifty;
-    for (int n = 1; n <= 50; ++n) fifty += record(category_of(n), puzzle_of(n));
-    write_file("TORNAVEX.DAT", fifty);
-    std::printf("== bytes written to the terminal, per frame\n");
-    for (const ColorMode mode : {ColorMode::Ansi16, ColorMode::TrueColor}) {
-        const char* colors = mode == ColorMode::Ansi16 ? "16 colours" : "RGB colours";
-        // The main menu, then the add screen's category prompt and eight characters typed
-        // at it, each key pressed while the screen waits, so that each gets a frame of its
-        // own; the frames from the third on are one character's each.
-        Script script = keys(after(1ms, character_press('1')));
-        for (const char c : std::string("ANIMALS!")) script.push_back(after(1ms, character_press(c)));
-        const auto typing = frames_of(script, mode);
-        std::size_t most = 0;
-        for (std::size_t i = 2; i < typing.size(); ++i) most = std::max(most, typing[i].bytes);
-        std::printf("%-12s full first frame (the main menu): %zu\n", colors, typing.at(0).bytes);
-        std::printf("%-12s one character typed at a prompt: at most %zu, over %zu characters (target at most 32)\n",
-                    colors, most, typing.size() - 2);
-        // The viewer from puzzle 1 on a file of fifty, then one line down at its key wait:
-        // the last frame.
-        const auto viewing = frames_of(keys(after(1ms, character_press('2')), after(1ms, character_press('3')), "1", key_enter,
-                                              after(1ms, keypad_press(80))),
-                                         mode);
-        const EncodingTerminal::Frame& down = viewing.back();
-        std::printf("%-12s viewer moved one line: %zu for %d changed cells (%.2f a cell)\n", colors, down.bytes,
-                    down.changed_cells, double(down.bytes) / std::max(down.changed_cells, 1));
-    }
-    std::printf("\n");
 }
 
 // A figure per benchmark: the time of one search, or of one drawing.
@@ -217,6 +131,15 @@ void viewer_floor(benchmark::State& bench)
     for (auto _ : bench) bare_rounds(window_start, window_start + window_places - 1);
     bench.counters["each"] = per(1);
 }
+
+// A failure of the timed file steps ends the benchmarks: their figures would mean nothing.
+struct AbortingFailureHandler final : FailureHandler {
+    [[noreturn]] void fail(std::string_view message, std::source_location) override
+    {
+        std::fprintf(stderr, "editor_bench: %.*s\n", static_cast<int>(message.size()), message.data());
+        std::abort();
+    }
+};
 
 // The save of the EDIT screen at the data files' level: record n written, the file synced
 // and closed.
@@ -341,7 +264,6 @@ int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    print_frame_figures();
     TempDir dir;
     write_full_file();
     // The new file's pages go to the disk and every record is read once before anything
@@ -352,18 +274,20 @@ int main(int argc, char** argv)
     benchmark::RegisterBenchmark("search_floor", search_floor)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("viewer_drawing", viewer_drawing)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("viewer_floor", viewer_floor)->Unit(benchmark::kMicrosecond);
+    // A sync waits for the disk, not for the processor: these four are timed by the clock.
     benchmark::RegisterBenchmark("save_with_sync", save_with_sync)->Unit(benchmark::kMicrosecond)->UseRealTime();
     benchmark::RegisterBenchmark("save_floor", save_floor)->Unit(benchmark::kMicrosecond)->UseRealTime();
-    benchmark::RegisterBenchmark("first_record_with_sync", first_record_with_sync)->Unit(benchmark::kMicrosecond)->UseRealTime();
+    benchmark::RegisterBenchmark("first_record_with_sync", first_record_with_sync)
+        ->Unit(benchmark::kMicrosecond)
+        ->UseRealTime();
     benchmark::RegisterBenchmark("first_record_floor", first_record_floor)->Unit(benchmark::kMicrosecond)->UseRealTime();
-    // A sync waits for the disk, not for the processor: those four are timed by the clock.
     std::printf("== file system of the timed files: %s\n\n", file_system_kind());
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     std::printf("\n");
-    reporter.print_ratio("search for the last of 32767", "search_for_last", "search_floor", " (target at most 1.30)");
-    reporter.print_ratio("one viewer drawing of 20 places", "viewer_drawing", "viewer_floor");
+    reporter.print_ratio("search for the last of 32767", "search_for_last", "search_floor", " (target at most 1.05)");
+    reporter.print_ratio("one viewer drawing of 20 places", "viewer_drawing", "viewer_floor", " (target at most 1.20)");
     reporter.print_ratio("a save, synced", "save_with_sync", "save_floor", " (floor: the same without a sync)");
     reporter.print_ratio("a first record, file and folder synced", "first_record_with_sync", "first_record_floor",
                          " (floor: the same without a sync)");

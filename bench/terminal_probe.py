@@ -2,8 +2,9 @@
 """Starts the editor binary in a pseudo-terminal of 80 columns by 25 rows, in a fresh
 directory, and prints the figures that only the real program can give:
 
-- the time from the start of the process to the end of the first frame that shows the
-  main menu whole (the frame is written in one go just before the menu waits for a key);
+- the time from the exec of the editor to the end of the first frame that shows the main
+  menu whole, as read here (the frame is written in one go just before the menu waits
+  for a key);
 - the bytes of that first frame;
 - the peak resident memory (VmHWM), read while the main menu waits, and again after a
   visit of the puzzle viewer and a search through a file of 32,767 puzzles.
@@ -33,10 +34,13 @@ class Editor:
     def __init__(self, binary, directory):
         master, slave = os.openpty()
         fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
-        self.started = time.perf_counter()
+        # The child tells the moment just before its exec: the clock is the system's
+        # monotonic one, the same in both processes, so the fork is not counted.
+        moment_read, moment_write = os.pipe()
         self.pid = os.fork()
         if self.pid == 0:
             os.close(master)
+            os.close(moment_read)
             os.setsid()
             fcntl.ioctl(slave, termios.TIOCSCTTY, 0)
             for fd in (0, 1, 2):
@@ -44,8 +48,13 @@ class Editor:
             os.chdir(directory)
             env = dict(os.environ, TERM="xterm-256color")
             env.pop("COLORTERM", None)
+            os.write(moment_write, struct.pack("d", time.perf_counter()))
+            os.close(moment_write)
             os.execve(binary, [binary], env)
         os.close(slave)
+        os.close(moment_write)
+        self.started = struct.unpack("d", os.read(moment_read, 8))[0]
+        os.close(moment_read)
         self.fd = master
         self.output = b""
 
@@ -128,7 +137,7 @@ def main():
             status = editor.quit()
             if status != 0:
                 sys.exit(f"the editor ended with status {status}")
-        print(f"start to first complete main menu: median {statistics.median(times) * 1e3:.2f} ms, "
+        print(f"exec to first complete main menu: median {statistics.median(times) * 1e3:.2f} ms, "
               f"min {min(times) * 1e3:.2f} ms, max {max(times) * 1e3:.2f} ms ({starts} starts)")
         print(f"bytes written up to the end of the first frame: {statistics.median(frame_bytes):.0f}")
         print(f"peak resident memory (VmHWM) at the main menu: {max(menu_peaks)} KiB")

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "console/key_decode.h"
+#include "console/pc_keys.h"
 
 namespace {
 
@@ -23,16 +24,15 @@ constexpr std::uint8_t known_state_bits =
 bool num_lock_on = false;
 bool locks_from_events = false;
 
-// The scan codes of the keys of either pad that move a cursor, alone or with Ctrl.
+// The codes of the keys of either pad that move a cursor, alone or with Ctrl.
 bool is_cursor_scan_code(std::uint8_t scan_code)
 {
-    switch (scan_code) {
-    case 71: case 72: case 73: case 75: case 77: case 79: case 80: case 81: case 82: case 83:
-    case 115: case 116: case 117: case 118: case 119: case 132:
-        return true;
-    default:
-        return false;
+    for (const PcKey& key : pc_keys) {
+        if (!on_cursor_pad(key)) continue;
+        if (key.plain.value == scan_code) return true;
+        if (key.with_ctrl.kind == PcCode::Kind::Extended && key.with_ctrl.value == scan_code) return true;
     }
+    return false;
 }
 
 void check(const KeyPress& press)

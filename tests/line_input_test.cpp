@@ -5,16 +5,17 @@
 #include <string>
 
 #include "console/line_input.h"
+#include "console/pc_keys.h"
 #include "fake_terminal.h"
 
 using namespace std::chrono_literals;
 
 namespace {
 
-constexpr std::string_view key_f12{"\0\x86", 2};
-constexpr std::string_view key_alt_a{"\0\x1e", 2};
-constexpr std::string_view key_ctrl_2{"\0\x03", 2};
-constexpr std::string_view key_ctrl_f1{"\0\x5e", 2};
+constexpr std::string_view key_f12 = key_text_of<pc_key("F12").plain>;
+constexpr std::string_view key_alt_a = key_text_of<pc_key("A").with_alt>;
+constexpr std::string_view key_ctrl_2 = key_text_of<pc_key("2").with_ctrl>;
+constexpr std::string_view key_ctrl_f1 = key_text_of<pc_key("F1").with_ctrl>;
 
 int rows_reading(const Console& con, std::string_view text)
 {

@@ -13,9 +13,12 @@ namespace {
 
 // A terminal of 25x80 cells that understands what a frame may contain and notes anything
 // else: a raw control byte, an unknown sequence. Autowrap is off, as the editor sets it:
-// a glyph in column 80 leaves the cursor there.
+// a glyph in column 80 leaves the cursor there. With `erases_in_background` an erase
+// leaves blanks in the colours in force; without it, in the terminal's own (-1).
 class Emulator {
 public:
+    explicit Emulator(bool erases_in_background = false) : erases_in_background_(erases_in_background) {}
+
     struct Cell {
         char32_t glyph = U'?';
         int foreground = -2;  // PC colours; -1 the terminal's default, -2 never written
@@ -30,11 +33,14 @@ public:
             const auto byte = static_cast<unsigned char>(bytes[i]);
             if (byte == 0x1B) {
                 i = sequence(bytes, i);
+                after_glyph_ = false;
             } else if (byte < 0x20 || byte == 0x7F) {
                 faults.push_back("control byte " + std::to_string(byte));
+                after_glyph_ = false;
                 ++i;
             } else {
                 i = glyph(bytes, i);
+                after_glyph_ = true;
             }
         }
     }
@@ -44,6 +50,7 @@ public:
     bool cursor_visible = true;
     bool in_update = false;  // inside a synchronized update
     int updates = 0;         // beginnings and ends of synchronized updates
+    int top_margin = 1, bottom_margin = screen_rows;  // the scroll region
     std::vector<std::string> faults;
 
 private:
@@ -122,8 +129,23 @@ private:
         case 'A': cursor.row -= at(0); break;
         case 'B': cursor.row += at(0); break;
         case 'J':
-            for (auto& line : screen) line.fill(Cell{U' ', -1, background_});
+            if (n[0] != 2) faults.push_back("partial screen erase");
+            for (auto& line : screen) line.fill(erased());
             break;
+        case 'K':
+            if (n[0] > 0) faults.push_back("erase of a line's start");
+            erase(cursor.column, screen_columns);
+            break;
+        case 'X': erase(cursor.column, std::min(cursor.column + at(0) - 1, screen_columns)); break;
+        case 'b': repeat(at(0)); break;
+        case 'r':
+            top_margin = n[0] > 0 ? n[0] : 1;
+            bottom_margin = n.size() > 1 && n[1] > 0 ? n[1] : screen_rows;
+            if (top_margin >= bottom_margin || bottom_margin > screen_rows) faults.push_back("bad scroll region");
+            cursor = {1, 1};
+            break;
+        case 'L':
+        case 'M': shift_rows(final_byte == 'L' ? at(0) : -at(0)); break;
         case 'm': sgr(n); break;
         default: faults.push_back(std::string("sequence ") + final_byte); break;
         }
@@ -162,10 +184,63 @@ private:
         if (code_point >= 0x80 && code_point <= 0x9F) faults.push_back("C1 control");
         screen[static_cast<std::size_t>(cursor.row - 1)][static_cast<std::size_t>(cursor.column - 1)] =
             Cell{code_point, foreground_, background_};
+        last_column_ = cursor.column;
         if (cursor.column < screen_columns) ++cursor.column;
         return i + length;
     }
 
+    Cell erased() const
+    {
+        return erases_in_background_ ? Cell{U' ', foreground_, background_} : Cell{U' ', -1, -1};
+    }
+
+    void erase(int first, int last)
+    {
+        auto& line = screen[static_cast<std::size_t>(cursor.row - 1)];
+        for (int column = first; column <= last; ++column) line[static_cast<std::size_t>(column - 1)] = erased();
+    }
+
+    // The glyph just written, again `count` times; only right after a glyph, and never
+    // past column 80.
+    void repeat(int count)
+    {
+        if (!after_glyph_) {
+            faults.push_back("repeat without a glyph before it");
+            return;
+        }
+        auto& line = screen[static_cast<std::size_t>(cursor.row - 1)];
+        const Cell last_written = line[static_cast<std::size_t>(last_column_ - 1)];
+        if (last_column_ + count > screen_columns) faults.push_back("repeat past the line end");
+        for (int k = 1; k <= count && last_column_ + k <= screen_columns; ++k)
+            line[static_cast<std::size_t>(last_column_ + k - 1)] = last_written;
+        cursor.column = std::min(last_column_ + count + 1, screen_columns);
+        last_column_ = std::min(last_column_ + count, screen_columns);
+    }
+
+    // Inserted (positive) or deleted (negative) rows at the cursor's row, within the
+    // scroll region; the cursor goes to column 1.
+    void shift_rows(int count)
+    {
+        if (cursor.row < top_margin || cursor.row > bottom_margin) {
+            faults.push_back("rows inserted or deleted outside the scroll region");
+            return;
+        }
+        std::vector<std::array<Cell, screen_columns>> band(screen.begin() + cursor.row - 1,
+                                                            screen.begin() + bottom_margin);
+        std::array<Cell, screen_columns> blank;
+        blank.fill(erased());
+        const int size = static_cast<int>(band.size());
+        for (int k = 0; k < size; ++k) {
+            const int source = k - count;
+            screen[static_cast<std::size_t>(cursor.row - 1 + k)] =
+                source >= 0 && source < size ? band[static_cast<std::size_t>(source)] : blank;
+        }
+        cursor.column = 1;
+    }
+
+    bool erases_in_background_;
+    bool after_glyph_ = false;
+    int last_column_ = 1;  // where the last glyph went
     int foreground_ = -1;
     int background_ = -1;
 };
@@ -409,4 +484,195 @@ TEST(ScreenEncode, ColortermChoosesTheColourMode)
     EXPECT_EQ(color_mode_for("24bit"), ColorMode::TrueColor);
     EXPECT_EQ(color_mode_for(""), ColorMode::Ansi16);
     EXPECT_EQ(color_mode_for("yes"), ColorMode::Ansi16);
+}
+
+namespace {
+
+constexpr FrameAbilities every_ability{true, true, true};
+
+// Letters that neither repeat nor match the row above or below: a row of list text.
+std::string row_text(int n)
+{
+    std::string text = "place " + std::to_string(n) + " ";
+    std::uint32_t state = static_cast<std::uint32_t>(n) * 2654435761u;
+    while (text.size() < 40) {
+        state = state * 1664525u + 1013904223u;
+        text += static_cast<char>('A' + (state >> 24) % 26);
+    }
+    return text;
+}
+
+void put_text(Cells& cells, int row, int column, std::string_view text, std::uint8_t color = 0x17)
+{
+    for (std::size_t k = 0; k < text.size(); ++k)
+        cells[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column - 1) + k] =
+            Cell{static_cast<std::uint8_t>(text[k]), color};
+}
+
+// Rows `first` to `last` listing places from `start` on, the rest blank.
+Cells listed(int first, int last, int start)
+{
+    Cells cells = filled(' ', 0x17);
+    for (int row = first; row <= last; ++row) put_text(cells, row, 1, row_text(start + row - first));
+    return cells;
+}
+
+void expect_no_region_left(const Emulator& terminal)
+{
+    EXPECT_EQ(terminal.top_margin, 1);
+    EXPECT_EQ(terminal.bottom_margin, screen_rows);
+}
+
+}  // namespace
+
+TEST(ScreenEncode, EveryKindOfTerminalIsBroughtUpToTheCells)
+{
+    // Each ability alone and together, on a terminal that erases in the background colour
+    // exactly when the encoder is told so: an erase assumed wrongly shows the terminal's
+    // own colours and fails the comparison.
+    for (int set = 0; set < 8; ++set) {
+        const FrameAbilities abilities{(set & 1) != 0, (set & 2) != 0, (set & 4) != 0};
+        SCOPED_TRACE(set);
+        ScreenEncoder encoder{ColorMode::Ansi16, abilities};
+        Emulator terminal{abilities.erase_in_background};
+        Cells cells = listed(1, 20, 1);
+        terminal.replay(encoder.frame(cells, {1, 1}));
+        expect_shows(terminal, cells, {1, 1});
+        std::uint32_t state = 11;
+        const auto next = [&](std::uint32_t below) {
+            state = state * 1664525u + 1013904223u;
+            return (state >> 8) % below;
+        };
+        for (int frame = 0; frame < 300; ++frame) {
+            SCOPED_TRACE(frame);
+            switch (next(5)) {
+            case 0: {  // a band of rows shifted up or down, new rows coming in
+                const int top = 1 + static_cast<int>(next(20));
+                const int bottom = std::min(screen_rows, top + 2 + static_cast<int>(next(20)));
+                const int shift = (1 + static_cast<int>(next(3))) * (next(2) == 0 ? 1 : -1);
+                const Cells old = cells;
+                for (int row = top; row <= bottom; ++row) {
+                    const int source = row + shift;
+                    if (source >= top && source <= bottom) {
+                        cells[row - 1] = old[source - 1];
+                    } else {
+                        cells[row - 1].fill(Cell{' ', 0x17});
+                        if (next(2) == 0) put_text(cells, row, 1, row_text(static_cast<int>(next(1000))));
+                    }
+                }
+                break;
+            }
+            case 1:  // cleared to another screen
+                cells = filled(' ', next(2) == 0 ? 0x17 : 0x70);
+                for (std::uint32_t k = next(6); k > 0; --k)
+                    put_text(cells, 1 + static_cast<int>(next(25)), 1 + static_cast<int>(next(40)),
+                             row_text(static_cast<int>(next(1000))));
+                break;
+            case 2: {  // a run of one glyph, a line of a frame
+                const std::uint32_t row = next(screen_rows);
+                const std::uint32_t first = next(screen_columns);
+                const auto color = static_cast<std::uint8_t>(next(2) == 0 ? 0x17 : next(128));
+                const auto character = static_cast<std::uint8_t>(next(2) == 0 ? 0xCD : next(256));
+                for (std::uint32_t c = first; c < std::min<std::uint32_t>(first + 1 + next(60), screen_columns); ++c)
+                    cells[row][c] = Cell{character, color};
+                break;
+            }
+            case 3: {  // a row blanked from some column on
+                const std::uint32_t row = next(screen_rows);
+                for (std::uint32_t c = next(screen_columns); c < screen_columns; ++c) cells[row][c] = Cell{' ', 0x17};
+                break;
+            }
+            default:  // single cells anywhere
+                for (std::uint32_t k = next(20); k > 0; --k)
+                    cells[next(screen_rows)][next(screen_columns)] =
+                        Cell{static_cast<std::uint8_t>(next(256)), static_cast<std::uint8_t>(next(128))};
+                break;
+            }
+            const Position cursor{static_cast<int>(next(screen_rows)) + 1,
+                                  static_cast<int>(next(screen_columns + 1)) + 1};
+            terminal.replay(encoder.frame(cells, cursor));
+            expect_shows(terminal, cells, cursor);
+            expect_no_region_left(terminal);
+            if (HasFatalFailure()) return;
+        }
+    }
+}
+
+TEST(ScreenEncode, TerminalAbilitiesShortenTheCommonChanges)
+{
+    const std::string start = "\x1b[?25l";
+    const std::string end = "\x1b[H\x1b[?25h";
+    struct Case {
+        std::string_view name;
+        FrameAbilities abilities;
+        Cells before, after;
+        Position cursor_before, cursor;
+        std::string bytes;
+    };
+    Cells typed = filled(' ', 0x17);
+    put_text(typed, 5, 10, "A");
+    Cells tail = filled(' ', 0x17);
+    put_text(tail, 5, 10, std::string(21, 'x'));
+    Cells rule = filled(' ', 0x17);
+    put_text(rule, 3, 1, std::string(20, '\xCD'));
+    Cells cleared = filled(' ', 0x17);
+    put_text(cleared, 12, 5, "hello");
+    const Case cases[] = {
+        // The cursor stands at the cell: the glyph alone, and the cursor shown throughout.
+        {"typed character", {}, filled(' ', 0x17), typed, {5, 10}, {5, 11}, "A"},
+        {"typed character, every ability", every_ability, filled(' ', 0x17), typed, {5, 10}, {5, 11}, "A"},
+        {"row end blanked, erasing", {true, false, false}, tail, filled(' ', 0x17), {1, 1}, {1, 1},
+         start + "\x1b[5;10H\x1b[K" + end},
+        {"row end blanked, repeating", {false, true, false}, tail, filled(' ', 0x17), {1, 1}, {1, 1},
+         start + "\x1b[5;10H \x1b[20b" + end},
+        {"row end blanked, neither", {}, tail, filled(' ', 0x17), {1, 1}, {1, 1},
+         start + "\x1b[5;10H" + std::string(21, ' ') + end},
+        {"line of a frame", every_ability, filled(' ', 0x17), rule, {1, 1}, {1, 1},
+         start + "\x1b[3H\xe2\x95\x90\x1b[19b" + end},
+        {"list moved up one row", every_ability, listed(1, 20, 1), listed(1, 20, 2), {1, 1}, {1, 1},
+         start + "\x1b[1;20r\x1b[M\x1b[r\x1b[20H" + row_text(21) + end},
+        {"list moved down one row", every_ability, listed(3, 22, 2), listed(3, 22, 1), {1, 1}, {1, 1},
+         start + "\x1b[3;22r\x1b[3H\x1b[L\x1b[r\x1b[3H" + row_text(1) + end},
+        // Down to the last row the terminal's own margins do, and a deleted row leaves
+        // the cursor's column unknown.
+        {"rows down to the last moved up", every_ability, listed(5, 25, 1), listed(5, 25, 2), {1, 1}, {1, 1},
+         start + "\x1b[5H\x1b[M\x1b[25H" + row_text(22) + end},
+        {"screen cleared to another", every_ability, listed(1, 25, 1), cleared, {1, 1}, {1, 1},
+         start + "\x1b[2J\x1b[12;5Hhello" + end},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScreenEncoder encoder{ColorMode::Ansi16, c.abilities};
+        Emulator terminal{c.abilities.erase_in_background};
+        terminal.replay(encoder.frame(c.before, c.cursor_before));
+        const std::string bytes = encoder.frame(c.after, c.cursor);
+        EXPECT_EQ(bytes, c.bytes);
+        terminal.replay(bytes);
+        expect_shows(terminal, c.after, c.cursor);
+    }
+}
+
+TEST(ScreenEncode, FirstFrameErasesInTheCommonestBackgroundWhereTheTerminalCan)
+{
+    Cells cells = filled(' ', 0x17);
+    put_text(cells, 1, 1, "A");
+    put_text(cells, 2, 1, "BB", 0x4E);
+    ScreenEncoder encoder{ColorMode::Ansi16, {true, false, false}};
+    Emulator terminal{true};
+    const std::string bytes = encoder.frame(cells, {1, 1});
+    EXPECT_EQ(bytes, "\x1b[?25l\x1b[0m\x1b[37;44m\x1b[2J\x1b[HA\x1b[2H\x1b[93;41mBB\x1b[H\x1b[?25h");
+    terminal.replay(bytes);
+    expect_shows(terminal, cells, {1, 1});
+}
+
+TEST(ScreenEncode, TypingAtTheCursorNeedsNoSynchronizedUpdate)
+{
+    ScreenEncoder encoder{ColorMode::Ansi16, every_ability};
+    encoder.set_synchronized(true);
+    Cells cells = filled(' ', 0x17);
+    encoder.frame(cells, {5, 10});
+    put_text(cells, 5, 10, "A");
+    EXPECT_EQ(encoder.frame(cells, {5, 11}), "A");
+    put_text(cells, 9, 10, "B");
+    EXPECT_EQ(encoder.frame(cells, {5, 11}), "\x1b[?2026h\x1b[?25l\x1b[9;10HB\x1b[5d\x1b[?25h\x1b[?2026l");
 }

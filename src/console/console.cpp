@@ -30,24 +30,27 @@ void scroll_window(Console& con)
 }
 
 // Column 1 of the next row; the text window scrolls instead below row 24, and a line end
-// on row 25 lands on row 24 too, since row 25 never moves.
-void line_end(Console& con)
+// on row 25 lands on row 24 too, since row 25 never moves. True when the window scrolled.
+bool line_end(Console& con)
 {
     con.changed = true;
     if (con.cursor.row >= window_last_row) {
         scroll_window(con);
         con.cursor = {window_last_row, 1};
-    } else {
-        con.cursor = {con.cursor.row + 1, 1};
+        return true;
     }
+    con.cursor = {con.cursor.row + 1, 1};
+    return false;
 }
 
-void put_glyph(Console& con, std::uint8_t byte)
+// True when the glyph's wrap scrolled the window.
+bool put_glyph(Console& con, std::uint8_t byte)
 {
-    if (con.cursor.column > screen_columns) line_end(con);
+    const bool scrolled = con.cursor.column > screen_columns && line_end(con);
     con.cells[con.cursor.row - 1][con.cursor.column - 1] = Cell{byte, con.color};
     ++con.cursor.column;
     con.changed = true;
+    return scrolled;
 }
 
 void write_byte(Console& con, std::uint8_t byte)
@@ -107,12 +110,12 @@ std::optional<int> captured_number(const Console& con, const KeyPress& press)
     // The numeric keypad's arrows: the scan code alone, whatever the shift state, but
     // never a code the keyboard marked extended (the cursor pad's arrows).
     if (!press.extended) {
-        if (press.scan_code == 72 && con.captured[11]) return 11;
-        if (press.scan_code == 80 && con.captured[14]) return 14;
+        if (press.scan_code == pc_scan::up && con.captured[11]) return 11;
+        if (press.scan_code == pc_scan::down && con.captured[14]) return 14;
     }
     constexpr std::uint8_t compared_state = state_right_shift | state_left_shift | state_ctrl |
                                             state_alt | state_num_lock | state_caps_lock;
-    const auto state = static_cast<std::uint8_t>((press.extended ? 0x80 : 0) |
+    const auto state = static_cast<std::uint8_t>((press.extended ? extended_mark : 0) |
                                                  (press.shift_flags & compared_state));
     for (int number = first_user_key; number <= last_key_number; ++number) {
         const auto& code = con.user_keys[number];
@@ -208,6 +211,17 @@ void print_number(Console& con, std::int16_t number, LineEnd end)
     print_text(con, number_display(number), end);
 }
 
+int write_glyphs(Console& con, Position at, std::string_view glyphs)
+{
+    if (con.cursor != at) {
+        con.cursor = at;
+        con.changed = true;
+    }
+    int scrolled = 0;
+    for (const char glyph : glyphs) scrolled += put_glyph(con, static_cast<std::uint8_t>(glyph)) ? 1 : 0;
+    return scrolled;
+}
+
 void beep(Console& con)
 {
     show_if_changed(con);
@@ -228,13 +242,19 @@ void wait_for_press(Console& con)
     if (const auto press = con.terminal.next_press(std::nullopt)) file_press(con, *press);
 }
 
-std::string poll_key(Console& con)
+std::optional<KeyPress> poll_press(Console& con)
 {
     take_arrived_presses(con);
-    if (con.keys.empty()) return {};
+    if (con.keys.empty()) return std::nullopt;
     const KeyPress press = con.keys.front();
     con.keys.pop_front();
-    return key_text(press);
+    return press;
+}
+
+std::string poll_key(Console& con)
+{
+    const auto press = poll_press(con);
+    return press ? key_text(*press) : std::string{};
 }
 
 std::string wait_any_key(Console& con)

@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/pc_keys.h"
 #include "console/terminal.h"
 #include "data/failure.h"
 
@@ -24,27 +25,27 @@ enum class LineEnd { No, Yes };
 inline constexpr int window_last_row = 24;
 
 // Key texts as the key poll returns them: one byte for a key with a character, 0 and the
-// scan code for an extended key.
-inline constexpr std::string_view key_enter = "\r";
-inline constexpr std::string_view key_esc = "\x1b";
-inline constexpr std::string_view key_backspace = "\b";
-inline constexpr std::string_view key_tab = "\t";
-inline constexpr std::string_view key_ctrl_c = "\x03";
-inline constexpr std::string_view key_shift_tab{"\0\x0f", 2};
-inline constexpr std::string_view key_f1{"\0\x3b", 2};
-inline constexpr std::string_view key_home{"\0\x47", 2};
-inline constexpr std::string_view key_up{"\0\x48", 2};
-inline constexpr std::string_view key_pgup{"\0\x49", 2};
-inline constexpr std::string_view key_left{"\0\x4b", 2};
-inline constexpr std::string_view key_right{"\0\x4d", 2};
-inline constexpr std::string_view key_end{"\0\x4f", 2};
-inline constexpr std::string_view key_down{"\0\x50", 2};
-inline constexpr std::string_view key_pgdn{"\0\x51", 2};
-inline constexpr std::string_view key_ins{"\0\x52", 2};
-inline constexpr std::string_view key_del{"\0\x53", 2};
-inline constexpr std::string_view key_ctrl_left{"\0\x73", 2};
-inline constexpr std::string_view key_ctrl_right{"\0\x74", 2};
-inline constexpr std::string_view key_ctrl_end{"\0\x75", 2};
+// code for an extended key.
+inline constexpr std::string_view key_enter = key_text_of<pc_key("Enter").plain>;
+inline constexpr std::string_view key_esc = key_text_of<pc_key("Esc").plain>;
+inline constexpr std::string_view key_backspace = key_text_of<pc_key("Backspace").plain>;
+inline constexpr std::string_view key_tab = key_text_of<pc_key("Tab").plain>;
+inline constexpr std::string_view key_ctrl_c = key_text_of<pc_key("C").with_ctrl>;
+inline constexpr std::string_view key_shift_tab = key_text_of<pc_key("Tab").shifted>;
+inline constexpr std::string_view key_f1 = key_text_of<pc_key("F1").plain>;
+inline constexpr std::string_view key_home = key_text_of<pc_key("Home").plain>;
+inline constexpr std::string_view key_up = key_text_of<pc_key("Up").plain>;
+inline constexpr std::string_view key_pgup = key_text_of<pc_key("PgUp").plain>;
+inline constexpr std::string_view key_left = key_text_of<pc_key("Left").plain>;
+inline constexpr std::string_view key_right = key_text_of<pc_key("Right").plain>;
+inline constexpr std::string_view key_end = key_text_of<pc_key("End").plain>;
+inline constexpr std::string_view key_down = key_text_of<pc_key("Down").plain>;
+inline constexpr std::string_view key_pgdn = key_text_of<pc_key("PgDn").plain>;
+inline constexpr std::string_view key_ins = key_text_of<pc_key("Ins").plain>;
+inline constexpr std::string_view key_del = key_text_of<pc_key("Del").plain>;
+inline constexpr std::string_view key_ctrl_left = key_text_of<pc_key("Left").with_ctrl>;
+inline constexpr std::string_view key_ctrl_right = key_text_of<pc_key("Right").with_ctrl>;
+inline constexpr std::string_view key_ctrl_end = key_text_of<pc_key("End").with_ctrl>;
 
 // Key numbers of the capture: 11 and 14 are the numeric keypad's Up and Down, known by
 // scan code alone; 15 to 24 are user keys whose codes `define_key` records.
@@ -91,11 +92,20 @@ void print_text(Console& con, std::string_view text, LineEnd end);
 // to the next row: it starts at the cursor and wraps at column 80 like any text.
 void print_unfitted(Console& con, std::string_view text, LineEnd end);
 void print_number(Console& con, std::int16_t number, LineEnd end);
+// Places the cursor at `at` (column 81: a pending wrap) and writes each byte there as its
+// glyph, never as a control, flowing as any text does: from column 80 on to column 1 of
+// the next row, the window scrolling first below its last row. The cursor ends after the
+// last glyph; with no glyphs the call only places it. Gives how many rows the window
+// scrolled, so that a caller holding positions in it can move them up.
+int write_glyphs(Console& con, Position at, std::string_view glyphs);
 void beep(Console& con);
 void set_lock_flags(Console& con, std::uint8_t flags);
 
 // The oldest waiting key text, removed from the queue; empty when none waits. Never waits.
 std::string poll_key(Console& con);
+// The same key as its press, for a reader that tells keys apart by character and scan
+// code rather than by key text.
+std::optional<KeyPress> poll_press(Console& con);
 // The next key text, waiting as long as it takes.
 std::string wait_any_key(Console& con);
 // Waits until the terminal brings one more press and files it: into the key queue, as a

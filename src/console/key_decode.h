@@ -1,10 +1,12 @@
 #pragma once
 // The key decoder: turns the bytes a terminal sends for key presses into KeyPress values
-// as a PC keyboard reports them (key text, scan code, extended mark, shift state). It owns
-// the bytes of an unfinished escape sequence or UTF-8 character, the bracketed paste state,
-// the lock states last known, the terminal's answers to the start-up queries and the
-// presses decoded but not yet taken. Pure logic: time enters only as flush(), which the
-// caller makes once the input has been quiet for quiet_timeout().
+// as a PC keyboard reports them (key text, scan code, extended mark, shift state). The key
+// reader cuts the bytes into tokens; each goes to the unit of the terminal's protocol
+// (key_protocols.h), which says what PC key it is; key_rules gives the press. The decoder
+// itself owns the bracketed paste state, the lock states last known, the terminal's
+// answers to the start-up queries and the presses decoded but not yet taken. Pure logic:
+// time enters only as flush(), which the caller makes once the input has been quiet for
+// quiet_timeout().
 //
 // Three ways of reporting keys are read. The legacy byte sequences, which every terminal
 // sends, tell neither the lock states nor (mostly) the keypad from the cursor pad. A
@@ -23,7 +25,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "console/key_reader.h"
 #include "console/terminal.h"
 
 // Where two kinds of terminal send the same bytes for different keys.
@@ -82,8 +86,6 @@ inline constexpr std::chrono::milliseconds escape_timeout{40};
 // How long a paste may pause before it counts as ended without its end marker, so that
 // a lost marker cannot leave every later key read as pasted text.
 inline constexpr std::chrono::milliseconds paste_timeout{1000};
-// Parameter and intermediate bytes kept for one sequence; no key's sequence comes near.
-inline constexpr std::size_t max_sequence_length = 32;
 
 class KeyDecoder {
 public:
@@ -120,49 +122,22 @@ public:
     bool has_press() const { return !presses_.empty(); }
 
 private:
-    enum class State : std::uint8_t {
-        Ground,
-        Escape,        // ESC seen
-        EscapeEscape,  // ESC ESC seen: the Esc key, or Alt with a key's sequence
-        Csi,           // ESC [ and parameters
-        CsiBracket,    // ESC [ [: the Linux console's F1 to F5
-        Ss3,           // ESC O and parameters
-        Utf8,          // the lead byte and some continuation bytes of a character
-        BreakMark,     // FF: the start of FF 00 00, a break on the line, or FF FF
-        BreakMarkZero, // FF 00
-    };
-
-    void feed_byte(std::uint8_t byte);
-    void ground(std::uint8_t byte);
-    void escape(std::uint8_t byte);
-    void alt_key(std::uint8_t byte);
-    void utf8(std::uint8_t byte);
-    void sequence_byte(std::uint8_t byte);
-    void csi_final(std::uint8_t final_byte);
-    void ss3_final(std::uint8_t final_byte);
-    void bracket_final(std::uint8_t final_byte);
-    void finish_character(char32_t code_point);
-    void reply(std::uint8_t final_byte);
-
-    void emit(KeyPress press);
+    void take_token(const KeyToken& token);
+    void key_token(const KeyToken& token);
+    void reply(const KeyToken& token);
+    void emit(std::optional<KeyPress> press);
     std::uint8_t lock_flags() const
     {
         return static_cast<std::uint8_t>((num_lock_ ? state_num_lock : 0) | (caps_lock_ ? state_caps_lock : 0));
     }
-    void to_ground();
 
     KeyDialect dialect_;
     KeyProtocol protocol_ = KeyProtocol::Legacy;
     TerminalReplies replies_;
     bool num_lock_ = false;
     bool caps_lock_ = false;
-    State state_ = State::Ground;
-    bool alt_ = false;  // the sequence or character being read came after an extra ESC
-    std::string sequence_;
-    bool overflow_ = false;
-    char32_t code_point_ = 0;
-    int continuation_left_ = 0;
-    std::uint8_t lead_ = 0;
+    KeyReader reader_;
+    std::vector<KeyToken> tokens_;  // read from the bytes fed, not yet taken
     bool pasting_ = false;
     bool paste_after_cr_ = false;
     std::deque<KeyPress> presses_;

@@ -9,6 +9,11 @@
 
 using KeyWaitClock = std::chrono::steady_clock;
 
+// A wait of no time (a check point between two steps of a drawing) asks the terminal for
+// input at most this often: a key pressed earlier than that before it is seen there, and
+// a drawing with many check points costs one system call rather than one each.
+inline constexpr std::chrono::microseconds check_point_interval = std::chrono::milliseconds{1};
+
 // The longest single sleep: a wait of weeks is made of sleeps of a day.
 inline constexpr std::chrono::milliseconds longest_key_wait_sleep = std::chrono::hours{24};
 

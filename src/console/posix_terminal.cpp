@@ -13,6 +13,7 @@
 
 #include "console/key_wait.h"
 #include "console/terminal_session.h"
+#include "console/terminfo_abilities.h"
 
 namespace {
 
@@ -56,7 +57,8 @@ std::string_view environment(const char* name)
 bool standard_streams_are_terminal() { return isatty(terminal_input) == 1 && isatty(terminal_output) == 1; }
 
 PosixTerminal::PosixTerminal()
-    : decoder_(key_dialect_for_term(environment("TERM"))), encoder_(color_mode_for(environment("COLORTERM")))
+    : decoder_(key_dialect_for_term(environment("TERM"))),
+      encoder_(color_mode_for(environment("COLORTERM")), terminfo_abilities(environment("TERM")))
 {
     // A terminal that says it is dumb, or says nothing, may not place the cursor or show
     // colours: the screen would arrive there as a stream of escape sequences.
@@ -121,7 +123,8 @@ void PosixTerminal::settle_protocols()
     protocols_settled_ = true;
     const KeyProtocol protocol = protocol_for(decoder_.replies());
     const bool synchronized = decoder_.replies().synchronized_output;
-    if (protocol != KeyProtocol::Legacy) add_late_change({protocol_enter(protocol), protocol_leave(protocol)});
+    // A key protocol reports a key's release, which may come after the protocol is left.
+    if (protocol != KeyProtocol::Legacy) add_late_change({protocol_enter(protocol), protocol_leave(protocol), true});
     if (synchronized) add_late_change({"", end_of_update});
     // The terminal sends the new events only once it has read this, so every byte still
     // to come reads right under the new protocol, and the legacy bytes before them too.
@@ -188,7 +191,16 @@ std::optional<KeyPress> PosixTerminal::next_press(Wait wait)
         std::optional<Clock::time_point> flush_at;
         if (wait) wait_ends = start + *wait;
         if (quiet) flush_at = last_input_ + *quiet;
-        const int timeout = key_wait_timeout(Clock::now(), wait_ends, flush_at);
+        const auto now = Clock::now();
+        const int timeout = key_wait_timeout(now, wait_ends, flush_at);
+        if (wait && wait->count() <= 0 && now - last_asked_ < check_point_interval) {
+            if (flush_at && now >= *flush_at) {
+                decoder_.flush();
+                continue;
+            }
+            return std::nullopt;
+        }
+        last_asked_ = now;
 
         std::array<pollfd, 2> watched{{{terminal_input, POLLIN, 0}, {wake_fd(), POLLIN, 0}}};
         if (timeout != 0) ring_pending_bell();

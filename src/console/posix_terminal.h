@@ -74,6 +74,7 @@ private:
     int window_columns_ = 0;
     bool too_small_ = false;
     std::chrono::steady_clock::time_point last_input_{};
+    std::chrono::steady_clock::time_point last_asked_{};  // the last poll of the terminal
     int empty_reads_ = 0;
     bool bell_pending_ = false;
 };

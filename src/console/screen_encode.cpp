@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
+#include <cstdlib>
 
 #include "data/cp437.h"
 #include "data/utf8.h"
@@ -10,6 +12,12 @@ namespace {
 
 constexpr std::string_view hide_cursor = "\x1b[?25l";
 constexpr std::string_view show_cursor = "\x1b[?25h";
+constexpr std::string_view begin_update = "\x1b[?2026h";
+constexpr std::string_view end_update = "\x1b[?2026l";
+constexpr std::string_view reset_colors = "\x1b[0m";
+constexpr std::string_view erase_screen = "\x1b[2J";
+constexpr std::string_view erase_to_line_end = "\x1b[K";
+constexpr std::string_view whole_screen_region = "\x1b[r";
 // Default colours, then the whole terminal blank: also what lies beyond 80x25 on a
 // larger terminal.
 constexpr std::string_view reset_and_erase = "\x1b[0m\x1b[2J";
@@ -32,38 +40,406 @@ int background_of(std::uint8_t color) { return (color >> 4) & 0x0F; }
 // PC colours count blue 1, green 2, red 4; ANSI colours red 1, green 2, blue 4.
 int ansi_index(int pc_color) { return (pc_color & 0b1010) | ((pc_color & 1) << 2) | ((pc_color >> 2) & 1); }
 
-std::string sgr_part(ColorMode mode, int pc_color, bool background)
+int digits(int number) { return number >= 100 ? 3 : number >= 10 ? 2 : 1; }
+
+void append_number(std::string& out, int number)
+{
+    std::array<char, 12> text;
+    const auto result = std::to_chars(text.data(), text.data() + text.size(), number);
+    out.append(text.data(), result.ptr);
+}
+
+// CSI n and the final byte; the 1 that every sequence here takes by default is left out.
+void append_csi(std::string& out, int number, char final_byte)
+{
+    out += "\x1b[";
+    if (number != 1) append_number(out, number);
+    out += final_byte;
+}
+
+int csi_length(int number) { return 3 + (number != 1 ? digits(number) : 0); }
+
+int cup_length(Position target)
+{
+    int length = 3;
+    if (target.row != 1 || target.column != 1) length += digits(target.row);
+    if (target.column != 1) length += 1 + digits(target.column);
+    return length;
+}
+
+void append_sgr_part(std::string& out, ColorMode mode, int pc_color, bool background)
 {
     if (mode == ColorMode::TrueColor) {
         const Rgb rgb = vga_palette[static_cast<std::size_t>(pc_color)];
-        return std::string(background ? "48;2;" : "38;2;") + std::to_string(rgb.red) + ';' +
-               std::to_string(rgb.green) + ';' + std::to_string(rgb.blue);
+        out += background ? "48;2;" : "38;2;";
+        append_number(out, rgb.red);
+        out += ';';
+        append_number(out, rgb.green);
+        out += ';';
+        append_number(out, rgb.blue);
+        return;
     }
     const int base = (pc_color & 8) ? (background ? 100 : 90) : (background ? 40 : 30);
-    return std::to_string(base + ansi_index(pc_color & 7));
+    append_number(out, base + ansi_index(pc_color & 7));
 }
 
-std::string glyph_bytes(std::uint8_t character)
+// The UTF-8 of every code page 437 glyph, made once.
+struct Glyph {
+    std::array<char, 4> bytes;
+    std::uint8_t size;
+};
+
+const std::array<Glyph, 256>& glyph_table()
 {
-    std::string bytes;
-    append_utf8(bytes, cp437_glyph(character));
-    return bytes;
+    static const std::array<Glyph, 256> table = [] {
+        std::array<Glyph, 256> glyphs{};
+        std::string utf8;
+        for (int byte = 0; byte < 256; ++byte) {
+            utf8.clear();
+            append_utf8(utf8, cp437_glyph(static_cast<std::uint8_t>(byte)));
+            Glyph& glyph = glyphs[static_cast<std::size_t>(byte)];
+            std::copy(utf8.begin(), utf8.end(), glyph.bytes.begin());
+            glyph.size = static_cast<std::uint8_t>(utf8.size());
+        }
+        return glyphs;
+    }();
+    return table;
 }
 
-std::string csi(int number, char final_byte)
-{
-    std::string out = "\x1b[";
-    if (number != 1) out += std::to_string(number);
-    out += final_byte;
-    return out;
-}
+const Glyph& glyph_of(Cell cell) { return glyph_table()[cell.character]; }
 
-const std::string& shortest(const std::string& a, const std::string& b) { return b.size() < a.size() ? b : a; }
+// A cell that an erase leaves, in the colour in force.
+bool is_blank(Cell cell) { return cell.character == ' '; }
 
 // Text cut to the first `columns` characters.
 std::string cut(std::string_view text, int columns)
 {
     return std::string(text.substr(0, static_cast<std::size_t>(std::max(columns, 0))));
+}
+
+std::size_t index(int row_or_column) { return static_cast<std::size_t>(row_or_column - 1); }
+
+// The colour of most blank cells: the one a whole-screen erase should leave.
+std::optional<std::uint8_t> commonest_blank_color(const Cells& cells)
+{
+    std::array<int, 256> counts{};
+    for (const auto& line : cells)
+        for (const Cell& cell : line)
+            if (is_blank(cell)) ++counts[cell.color];
+    const auto most = std::max_element(counts.begin(), counts.end());
+    if (*most == 0) return std::nullopt;
+    return static_cast<std::uint8_t>(most - counts.begin());
+}
+
+// Rows top to bottom, whose content a frame shifts by `shift` rows: up for a positive
+// shift (the rows deleted at the top), down for a negative one.
+struct Band {
+    int top, bottom, shift;
+};
+
+// The band that, shifted, puts the most rows in place that are not in place now; none
+// when shifting would put fewer than two there, or fewer than half of the band.
+std::optional<Band> moved_band(const ScreenEncoder::Shown& shown, const Cells& wanted)
+{
+    std::array<std::uint64_t, screen_rows> wanted_hash{}, shown_hash{};
+    std::array<bool, screen_rows> shown_known{};
+    for (std::size_t r = 0; r < screen_rows; ++r) {
+        std::uint64_t w = 1469598103934665603u, s = w;
+        bool known = true;
+        for (std::size_t c = 0; c < screen_columns; ++c) {
+            w = (w ^ (wanted[r][c].character | unsigned{wanted[r][c].color} << 8)) * 1099511628211u;
+            s = (s ^ (shown.cells[r][c].character | unsigned{shown.cells[r][c].color} << 8)) * 1099511628211u;
+            known = known && !shown.unknown[r][c];
+        }
+        wanted_hash[r] = w;
+        shown_hash[r] = s;
+        shown_known[r] = known;
+    }
+    const auto shows = [&](std::size_t wanted_row, std::size_t shown_row) {
+        return shown_known[shown_row] && wanted_hash[wanted_row] == shown_hash[shown_row] &&
+               wanted[wanted_row] == shown.cells[shown_row];
+    };
+    std::optional<Band> best;
+    int best_gain = 1;
+    for (int shift = -(screen_rows - 1); shift < screen_rows; ++shift) {
+        if (shift == 0) continue;
+        int run_start = 0, gain = 0;
+        for (int row = 1; row <= screen_rows + 1; ++row) {
+            const int source = row + shift;
+            const bool in_place = row <= screen_rows && source >= 1 && source <= screen_rows &&
+                                  shows(index(row), index(source));
+            if (in_place) {
+                if (run_start == 0) run_start = row;
+                if (!shows(index(row), index(row))) ++gain;
+                continue;
+            }
+            if (run_start != 0) {
+                const int run_end = row - 1;
+                const Band band = shift > 0 ? Band{run_start, run_end + shift, shift}
+                                            : Band{run_start + shift, run_end, shift};
+                if (gain > best_gain && 2 * gain >= band.bottom - band.top + 1) {
+                    best = band;
+                    best_gain = gain;
+                }
+            }
+            run_start = 0;
+            gain = 0;
+        }
+    }
+    return best;
+}
+
+// Writes the bytes that bring one record of the terminal up to the wanted cells.
+class Painter {
+public:
+    Painter(ScreenEncoder::Shown& shown, std::string& out, ColorMode mode, FrameAbilities abilities,
+            const Cells& wanted)
+        : shown_(shown), out_(out), mode_(mode), abilities_(abilities), wanted_(wanted)
+    {
+    }
+
+    // Whether the cursor went anywhere but on along the cells it wrote.
+    bool journey = false;
+
+    void erase_all(std::optional<std::uint8_t> color)
+    {
+        if (color) set_color(*color);
+        out_ += erase_screen;
+        const bool known = color && abilities_.erase_in_background;
+        for (int row = 1; row <= screen_rows; ++row) erased(row, 1, screen_columns, known);
+        journey = true;
+    }
+
+    void shift(const Band& band)
+    {
+        journey = true;
+        const int count = std::abs(band.shift);
+        const int first_new = band.shift > 0 ? band.bottom - count + 1 : band.top;
+        // The rows that come in blank: in the colour of their first cell, where that is
+        // a blank and the terminal erases in the colour in force.
+        const Cell incoming = wanted_[index(first_new)][0];
+        if (abilities_.erase_in_background && is_blank(incoming)) set_color(incoming.color);
+        const bool region = band.bottom != screen_rows;
+        if (region) {
+            out_ += "\x1b[";
+            append_number(out_, band.top);
+            out_ += ';';
+            append_number(out_, band.bottom);
+            out_ += 'r';
+            shown_.at = Position{1, 1};  // setting the region homes the cursor
+        }
+        move_to({band.top, 1});
+        append_csi(out_, count, band.shift > 0 ? 'M' : 'L');
+        auto& cells = shown_.cells;
+        auto& unknown = shown_.unknown;
+        if (band.shift > 0) {
+            for (int row = band.top; row + count <= band.bottom; ++row) {
+                cells[index(row)] = cells[index(row + count)];
+                unknown[index(row)] = unknown[index(row + count)];
+            }
+        } else {
+            for (int row = band.bottom; row - count >= band.top; --row) {
+                cells[index(row)] = cells[index(row - count)];
+                unknown[index(row)] = unknown[index(row - count)];
+            }
+        }
+        const bool known = abilities_.erase_in_background && shown_.color.has_value();
+        for (int row = first_new; row < first_new + count; ++row) erased(row, 1, screen_columns, known);
+        if (region) {
+            out_ += whole_screen_region;
+            shown_.at = Position{1, 1};
+        } else {
+            shown_.at.reset();  // terminals differ on the column after a row is deleted
+        }
+    }
+
+    void paint()
+    {
+        for (int row = 1; row <= screen_rows; ++row) paint_row(row);
+    }
+
+    void move_to(Position target)
+    {
+        const std::optional<Position>& at = shown_.at;
+        if (at == target) return;
+        enum class Move { Absolute, Column, Right, Left, Row, Down, Up, Rewrite } move = Move::Absolute;
+        int best = cup_length(target);
+        const auto consider = [&](Move candidate, int length) {
+            if (length < best) {
+                best = length;
+                move = candidate;
+            }
+        };
+        int distance = 0;
+        if (at && at->row == target.row) {
+            distance = target.column - at->column;
+            consider(Move::Column, csi_length(target.column));
+            consider(distance > 0 ? Move::Right : Move::Left, csi_length(std::abs(distance)));
+            // Writing again the few unchanged cells in between can be cheaper than a move.
+            if (distance > 0 && distance <= 3) {
+                int length = 0;
+                bool possible = true;
+                for (int column = at->column; column < target.column; ++column) {
+                    const Cell cell = shown_.cells[index(target.row)][index(column)];
+                    possible = possible && !shown_.unknown[index(target.row)][index(column)] && shown_.color == cell.color;
+                    length += glyph_of(cell).size;
+                }
+                if (possible) consider(Move::Rewrite, length);
+            }
+        } else if (at && at->column == target.column) {
+            distance = target.row - at->row;
+            consider(Move::Row, csi_length(target.row));
+            consider(distance > 0 ? Move::Down : Move::Up, csi_length(std::abs(distance)));
+        }
+        switch (move) {
+        case Move::Absolute:
+            out_ += "\x1b[";
+            if (target.row != 1 || target.column != 1) append_number(out_, target.row);
+            if (target.column != 1) {
+                out_ += ';';
+                append_number(out_, target.column);
+            }
+            out_ += 'H';
+            break;
+        case Move::Column: append_csi(out_, target.column, 'G'); break;
+        case Move::Right: append_csi(out_, distance, 'C'); break;
+        case Move::Left: append_csi(out_, -distance, 'D'); break;
+        case Move::Row: append_csi(out_, target.row, 'd'); break;
+        case Move::Down: append_csi(out_, distance, 'B'); break;
+        case Move::Up: append_csi(out_, -distance, 'A'); break;
+        case Move::Rewrite:
+            for (int column = at->column; column < target.column; ++column)
+                append_glyph(shown_.cells[index(target.row)][index(column)]);
+            break;
+        }
+        shown_.at = target;
+    }
+
+    void set_color(std::uint8_t color)
+    {
+        const std::optional<std::uint8_t> old = shown_.color;
+        if (old == color) return;
+        const bool foreground_changes = !old || foreground_of(*old) != foreground_of(color);
+        const bool background_changes = !old || background_of(*old) != background_of(color);
+        out_ += "\x1b[";
+        if (foreground_changes) append_sgr_part(out_, mode_, foreground_of(color), false);
+        if (foreground_changes && background_changes) out_ += ';';
+        if (background_changes) append_sgr_part(out_, mode_, background_of(color), true);
+        out_ += 'm';
+        shown_.color = color;
+    }
+
+private:
+    bool in_place(int row, int column) const
+    {
+        return !shown_.unknown[index(row)][index(column)] &&
+               shown_.cells[index(row)][index(column)] == wanted_[index(row)][index(column)];
+    }
+
+    void erased(int row, int first, int last, bool known)
+    {
+        for (int column = first; column <= last; ++column) {
+            shown_.cells[index(row)][index(column)] = Cell{' ', known ? *shown_.color : std::uint8_t{0}};
+            shown_.unknown[index(row)][index(column)] = !known;
+        }
+    }
+
+    void append_glyph(Cell cell)
+    {
+        const Glyph& glyph = glyph_of(cell);
+        out_.append(glyph.bytes.data(), glyph.size);
+    }
+
+    // To a cell about to be drawn.
+    void go_to(int row, int column)
+    {
+        if (shown_.at != Position{row, column}) journey = true;
+        move_to({row, column});
+    }
+
+    // Cells from `column` on written as `cell`, the cursor after the last, as a glyph
+    // leaves it: unknown past column 80, where terminals disagree.
+    void written(int row, int column, int count, Cell cell)
+    {
+        for (int k = 0; k < count; ++k) {
+            shown_.cells[index(row)][index(column + k)] = cell;
+            shown_.unknown[index(row)][index(column + k)] = false;
+        }
+        if (column + count <= screen_columns) {
+            shown_.at = Position{row, column + count};
+        } else {
+            shown_.at.reset();
+        }
+    }
+
+    void paint_row(int row)
+    {
+        const auto& line = wanted_[index(row)];
+        int column = 1;
+        while (column <= screen_columns) {
+            if (in_place(row, column)) {
+                ++column;
+                continue;
+            }
+            const Cell cell = line[index(column)];
+            // The run of cells like this one, up to the last of them out of place.
+            int same = 1;
+            int last_out_of_place = column;
+            while (column + same <= screen_columns && line[index(column + same)] == cell) {
+                if (!in_place(row, column + same)) last_out_of_place = column + same;
+                ++same;
+            }
+            const bool to_line_end = column + same > screen_columns;
+            const int run = last_out_of_place - column + 1;
+            const bool erases = abilities_.erase_in_background && is_blank(cell);
+            if (erases && to_line_end && run > 3) {
+                go_to(row, column);
+                set_color(cell.color);
+                out_ += erase_to_line_end;
+                erased(row, column, screen_columns, true);
+                return;
+            }
+            const int glyph_size = glyph_of(cell).size;
+            if (abilities_.repeat && run > 1 && glyph_size * (run - 1) > csi_length(run - 1)) {
+                go_to(row, column);
+                set_color(cell.color);
+                append_glyph(cell);
+                append_csi(out_, run - 1, 'b');
+                written(row, column, run, cell);
+                column += run;
+                continue;
+            }
+            // Erasing leaves the cursor where it was: worth it only for a long run.
+            if (erases && run > csi_length(run) + 4) {
+                go_to(row, column);
+                set_color(cell.color);
+                append_csi(out_, run, 'X');
+                erased(row, column, column + run - 1, true);
+                column += run;
+                continue;
+            }
+            go_to(row, column);
+            set_color(cell.color);
+            append_glyph(cell);
+            written(row, column, 1, cell);
+            ++column;
+        }
+    }
+
+    ScreenEncoder::Shown& shown_;
+    std::string& out_;
+    ColorMode mode_;
+    FrameAbilities abilities_;
+    const Cells& wanted_;
+};
+
+int changed_cells(const ScreenEncoder::Shown& shown, const Cells& wanted)
+{
+    int changed = 0;
+    for (std::size_t r = 0; r < screen_rows; ++r)
+        for (std::size_t c = 0; c < screen_columns; ++c)
+            if (shown.unknown[r][c] || !(shown.cells[r][c] == wanted[r][c])) ++changed;
+    return changed;
 }
 
 }  // namespace
@@ -73,91 +449,72 @@ ColorMode color_mode_for(std::string_view colorterm)
     return colorterm == "truecolor" || colorterm == "24bit" ? ColorMode::TrueColor : ColorMode::Ansi16;
 }
 
-void ScreenEncoder::move_to(std::string& out, Position target) const
+const std::string& ScreenEncoder::frame(const Cells& cells, Position cursor)
 {
-    if (at_ == target) return;
-    std::string best = "\x1b[";
-    if (target.row != 1 || target.column != 1) best += std::to_string(target.row);
-    if (target.column != 1) best += ';' + std::to_string(target.column);
-    best += 'H';
-    if (at_ && at_->row == target.row) {
-        const int distance = target.column - at_->column;
-        best = shortest(best, csi(target.column, 'G'));
-        best = shortest(best, distance > 0 ? csi(distance, 'C') : csi(-distance, 'D'));
-        // Writing again the few unchanged cells in between can be cheaper than a move.
-        if (distance > 0 && distance <= 3) {
-            std::string rewrite;
-            bool same_color = true;
-            for (int column = at_->column; column < target.column; ++column) {
-                const auto& line = shown_[static_cast<std::size_t>(target.row - 1)];
-                const Cell& cell = line[static_cast<std::size_t>(column - 1)];
-                same_color = same_color && color_ == cell.color;
-                rewrite += glyph_bytes(cell.character);
-            }
-            if (same_color) best = shortest(best, rewrite);
-        }
-    } else if (at_ && at_->column == target.column) {
-        const int distance = target.row - at_->row;
-        best = shortest(best, csi(target.row, 'd'));
-        best = shortest(best, distance > 0 ? csi(distance, 'B') : csi(-distance, 'A'));
-    }
-    out += best;
-}
-
-void ScreenEncoder::set_color(std::string& out, std::uint8_t color)
-{
-    if (color_ == color) return;
-    const bool foreground_changes = !color_ || foreground_of(*color_) != foreground_of(color);
-    const bool background_changes = !color_ || background_of(*color_) != background_of(color);
-    out += "\x1b[";
-    if (foreground_changes) out += sgr_part(mode_, foreground_of(color), false);
-    if (foreground_changes && background_changes) out += ';';
-    if (background_changes) out += sgr_part(mode_, background_of(color), true);
-    out += 'm';
-    color_ = color;
-}
-
-std::string ScreenEncoder::frame(const Cells& cells, Position cursor)
-{
-    std::string out;
-    if (!valid_) {
-        out += hide_cursor;
-        out += reset_and_erase;
-        color_.reset();
-        at_.reset();
-    }
-    const bool repaint = !valid_;
-    bool drawn = repaint;
-    for (int row = 1; row <= screen_rows; ++row) {
-        for (int column = 1; column <= screen_columns; ++column) {
-            const auto r = static_cast<std::size_t>(row - 1);
-            const auto c = static_cast<std::size_t>(column - 1);
-            const Cell& wanted = cells[r][c];
-            if (!repaint && shown_[r][c] == wanted) continue;
-            if (!drawn) {
-                out += hide_cursor;
-                drawn = true;
-            }
-            move_to(out, {row, column});
-            set_color(out, wanted.color);
-            out += glyph_bytes(wanted.character);
-            shown_[r][c] = wanted;
-            // Without autowrap the cursor stays on column 80, but not every terminal
-            // agrees on where, so from there on it counts as unknown.
-            if (column < screen_columns) {
-                at_ = Position{row, column + 1};
-            } else {
-                at_.reset();
-            }
-        }
-    }
     const Position visible{cursor.row, std::min(cursor.column, screen_columns)};
-    move_to(out, visible);
-    at_ = visible;
-    if (drawn) out += show_cursor;
+    // Ends a plan: the cursor to its place; gives the bytes of the whole frame.
+    const auto finish = [&](Painter& painter) {
+        painter.move_to(visible);
+        return painter.journey ? out_.size() + hide_cursor.size() + show_cursor.size() : out_.size();
+    };
+    out_.clear();
+    bool journey = false;
+    if (!valid_) {
+        shown_ = Shown{};
+        for (auto& line : shown_.unknown) line.fill(true);
+        Painter painter{shown_, out_, mode_, abilities_, cells};
+        if (abilities_.erase_in_background) {
+            out_ += reset_colors;
+            painter.erase_all(commonest_blank_color(cells));
+        } else {
+            // The terminal's own colours: every cell stays unknown until it is written.
+            out_ += reset_and_erase;
+        }
+        painter.paint();
+        finish(painter);
+        journey = true;
+    } else {
+        const Shown before = shown_;
+        Painter plain{shown_, out_, mode_, abilities_, cells};
+        plain.paint();
+        std::size_t best = finish(plain);
+        journey = plain.journey;
+        // Another plan replaces the plain one where it comes out shorter.
+        const auto try_plan = [&](const auto& start) {
+            trial_shown_ = before;
+            trial_out_.clear();
+            std::swap(out_, trial_out_);
+            Painter trial{trial_shown_, out_, mode_, abilities_, cells};
+            start(trial);
+            trial.paint();
+            const std::size_t size = finish(trial);
+            if (size < best) {
+                best = size;
+                journey = trial.journey;
+                std::swap(shown_, trial_shown_);
+            } else {
+                std::swap(out_, trial_out_);
+            }
+        };
+        if (abilities_.scroll_region) {
+            if (const auto band = moved_band(before, cells))
+                try_plan([&](Painter& painter) { painter.shift(*band); });
+        }
+        if (abilities_.erase_in_background && changed_cells(before, cells) >= screen_columns) {
+            const auto color = commonest_blank_color(cells);
+            if (color) try_plan([&](Painter& painter) { painter.erase_all(color); });
+        }
+    }
     valid_ = true;
-    if (synchronized_) return synchronized_update(out);
-    return out;
+    if (journey) {
+        out_.insert(0, hide_cursor);
+        out_ += show_cursor;
+        if (synchronized_) {
+            out_.insert(0, begin_update);
+            out_ += end_update;
+        }
+    }
+    return out_;
 }
 
 std::string synchronized_update(std::string_view bytes)

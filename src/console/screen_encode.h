@@ -2,17 +2,23 @@
 // The screen encoder: turns the console's 25x80 cells and cursor into the bytes that
 // bring a terminal's screen up to them. It owns its record of what the terminal shows
 // (cells, the colour last set, where the terminal's cursor stands) and sends only the
-// cells that differ from it. Pure logic: the bytes go out elsewhere.
+// cells that differ from it, by the shortest means the terminal offers: cursor moves,
+// rewriting a few unchanged cells, and where the terminal has them erasing in the
+// current background, repeating a glyph and shifting a band of rows inside a scroll
+// region. Pure logic: the bytes go out elsewhere, and one buffer is reused for them.
 //
 // Invariants: a frame is the only thing written to the terminal between two frames, and
 // the terminal has autowrap (DECAWM) off, so writing row 25, column 80 never scrolls.
 // Every cell goes out as the UTF-8 of its code page 437 glyph, so no byte of a cell ever
-// reaches the terminal as a control code. Once invalidate() is called, the next frame
-// repaints every cell. The visible cursor stands at the console's cursor after every
-// frame, in column 80 for a pending wrap; it is hidden while cells are drawn. With
-// synchronized output on, a frame is one synchronized update, so that the terminal shows
-// it whole or not at all, never half drawn.
+// reaches the terminal as a control code, and no frame contains a control byte but ESC.
+// Once invalidate() is called, the next frame repaints every cell. The visible cursor
+// stands at the console's cursor after every frame, in column 80 for a pending wrap. A
+// frame that moves the cursor to the cells it draws hides it meanwhile; one that only
+// writes on from where the cursor stands does not. With synchronized output on, such a
+// frame is one synchronized update, so that the terminal shows it whole or not at all.
+// No frame leaves a scroll region set.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -28,13 +34,28 @@ enum class ColorMode : std::uint8_t {
 // The colour mode for the COLORTERM value a terminal announces.
 ColorMode color_mode_for(std::string_view colorterm);
 
+// What a terminal does beyond cursor moves, colours and glyphs, each of which lets a
+// frame be shorter. None of them is assumed: a terminal that lacks one gets the cells
+// written out instead.
+struct FrameAbilities {
+    bool erase_in_background = false;  // erased cells take the background colour in force
+    bool repeat = false;               // CSI n b repeats the glyph just written n times
+    bool scroll_region = false;        // CSI t;b r sets a scroll region; CSI n L, CSI n M
+                                       // insert and delete rows inside it
+    bool operator==(const FrameAbilities&) const = default;
+};
+
 class ScreenEncoder {
 public:
-    explicit ScreenEncoder(ColorMode mode = ColorMode::Ansi16) : mode_(mode) {}
+    explicit ScreenEncoder(ColorMode mode = ColorMode::Ansi16, FrameAbilities abilities = {})
+        : mode_(mode), abilities_(abilities)
+    {
+    }
 
     // The bytes that bring the terminal from what it shows to these cells and this cursor;
-    // empty when nothing changed. Afterwards the encoder takes them as shown.
-    std::string frame(const Cells& cells, Position cursor);
+    // empty when nothing changed. Afterwards the encoder takes them as shown. The bytes
+    // stay valid until the next call.
+    const std::string& frame(const Cells& cells, Position cursor);
 
     // What the terminal shows is no longer known (start, resize, return from a stop).
     void invalidate() { valid_ = false; }
@@ -44,16 +65,24 @@ public:
     void set_synchronized(bool on) { synchronized_ = on; }
     bool synchronized() const { return synchronized_; }
 
-private:
-    void move_to(std::string& out, Position target) const;
-    void set_color(std::string& out, std::uint8_t color);
+    // What the terminal is known to show, cell by cell; a cell whose content is unknown
+    // (erased to the terminal's own colours) is never taken as already right.
+    struct Shown {
+        Cells cells{};
+        std::array<std::array<bool, screen_columns>, screen_rows> unknown{};
+        std::optional<std::uint8_t> color;  // the colour the terminal writes in, when known
+        std::optional<Position> at;         // the terminal's cursor, when known
+    };
 
+private:
     ColorMode mode_;
+    FrameAbilities abilities_;
     bool synchronized_ = false;
-    Cells shown_{};
     bool valid_ = false;
-    std::optional<std::uint8_t> color_;  // the colour the terminal writes in, when known
-    std::optional<Position> at_;         // the terminal's cursor, when known
+    Shown shown_{};
+    Shown trial_shown_{};
+    std::string out_;
+    std::string trial_out_;
 };
 
 // The bytes as one synchronized update: the terminal holds its screen as it is until all

@@ -9,6 +9,7 @@
 #include <linux/kd.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <time.h>
 
 #include "console/console_locks.h"
 
@@ -55,6 +56,7 @@ struct Session {
     // Modes changed once the terminal's answers came: its key protocol, synchronized output.
     std::array<ModeChange, 2> late_changes{};
     std::size_t late_change_count = 0;
+    bool fence_on_leaving = false;  // a late change may report after it is left
     // A Linux console whose lights did not follow its lock flags: its fd and the lights it
     // showed, given back at the end; -1 otherwise.
     int console_fd = -1;
@@ -100,7 +102,42 @@ void build_sequences()
     for (auto change = mode_changes.rbegin(); change != mode_changes.rend(); ++change)
         session.leave.append(change->leave);
     for (const ModeChange& change : mode_changes) session.enter.append(change.enter);
-    for (std::size_t i = 0; i < session.late_change_count; ++i) session.enter.append(session.late_changes[i].enter);
+    session.fence_on_leaving = false;
+    for (std::size_t i = 0; i < session.late_change_count; ++i) {
+        session.enter.append(session.late_changes[i].enter);
+        session.fence_on_leaving = session.fence_on_leaving || session.late_changes[i].reports_after_leaving;
+    }
+}
+
+long milliseconds_since(const timespec& start)
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
+}
+
+// Asks for the device attributes and drops what the terminal sends up to the answer, or
+// until the wait runs out or the terminal is gone. Still in raw modes, so reads never wait.
+void fence_off_reports()
+{
+    if (!write_on_the_way_out("\x1b[c")) return;
+    timespec start{};
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    AnswerFinder answer;
+    std::array<char, 256> bytes;
+    for (;;) {
+        const long left = fence_wait_ms - milliseconds_since(start);
+        if (left <= 0) return;
+        pollfd in{terminal_input, POLLIN, 0};
+        const int ready = poll(&in, 1, static_cast<int>(left));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) return;
+        const ssize_t count = read(terminal_input, bytes.data(), bytes.size());
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0) return;
+        for (ssize_t i = 0; i < count; ++i)
+            if (answer.feed(bytes[static_cast<std::size_t>(i)])) return;
+    }
 }
 
 // Takes the terminal over again after a stop. The modes come first: in the background
@@ -326,7 +363,8 @@ void restore_terminal()
 {
     if (!session.active) return;
     session.active = 0;
-    write_on_the_way_out(session.leave.view());
+    const bool written = write_on_the_way_out(session.leave.view());
+    if (written && session.fence_on_leaving) fence_off_reports();
     // The lock flags stay as the editor set them; the lights go back to what they showed.
     if (session.lights_to_restore >= 0)
         ioctl(session.console_fd, KDSETLED, static_cast<unsigned long>(session.lights_to_restore));

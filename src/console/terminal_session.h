@@ -5,14 +5,14 @@
 //
 // The rule of this file: everything in it may run inside a signal handler, or be cut
 // short by one. So it allocates no memory, takes no lock, and calls only functions that
-// POSIX lists as async-signal-safe (write, read, poll, fcntl, tcgetattr, tcsetattr,
-// tcflush, sigaction, sigprocmask, raise and their like) and ioctl, a bare system call.
-// Three calls are outside that list, pipe2, std::set_terminate and the C library's count
-// of the real-time signals: all are made once, as the session begins, never from a
-// handler. The session is one static object, filled before any handler
-// can run and changed afterwards only with the handled signals blocked. A handler leaves
-// what it noted (a new window size, a return from a stop) in flags for the key wait, and
-// wakes that wait through a pipe.
+// POSIX lists as async-signal-safe (write, read, poll, fcntl, clock_gettime, tcgetattr,
+// tcsetattr, tcflush, sigaction, sigprocmask, raise and their like) and ioctl, a bare
+// system call. Three calls are outside that list, pipe2, std::set_terminate and the C
+// library's count of the real-time signals: all are made once, as the session begins,
+// never from a handler. The session is one static object, filled before any handler can
+// run and changed afterwards only with the handled signals blocked. A handler leaves what
+// it noted (a new window size, a return from a stop) in flags for the key wait, and wakes
+// that wait through a pipe.
 //
 // Invariant: from begin_session on, every mode the editor changes has its undo in the
 // leave sequence before the change is made, and restore_terminal writes that sequence and
@@ -33,6 +33,40 @@ inline constexpr int terminal_output = STDOUT_FILENO;
 struct ModeChange {
     std::string_view enter;
     std::string_view leave;
+    // Whether the terminal may still send reports made under the mode after it has read
+    // the leave bytes (a key's release, reported once the key comes up): then the way out
+    // fences them off before the shell can read them.
+    bool reports_after_leaving = false;
+};
+
+// How long the way out waits for the terminal's answer that fences off its last reports.
+inline constexpr int fence_wait_ms = 500;
+
+// Finds the end of a terminal's answer to a device attributes request (CSI ? ... c) in
+// bytes that come in pieces, whatever comes before it.
+class AnswerFinder {
+public:
+    // Whether this byte ends the answer.
+    bool feed(char byte)
+    {
+        if (byte == '\x1b') {
+            state_ = 1;
+        } else if (state_ == 1) {
+            state_ = byte == '[' ? 2 : 0;
+        } else if (state_ == 2) {
+            state_ = byte == '?' ? 3 : 0;
+        } else if (state_ == 3) {
+            if (byte == 'c') {
+                state_ = 0;
+                return true;
+            }
+            if (!((byte >= '0' && byte <= '9') || byte == ';')) state_ = 0;
+        }
+        return false;
+    }
+
+private:
+    int state_ = 0;  // 0 nothing, 1 ESC, 2 ESC [, 3 ESC [ ? and parameters
 };
 
 // How long a write waits while the terminal takes nothing (a non-blocking terminal that is
@@ -94,8 +128,11 @@ void add_late_change(ModeChange change);
 void keep_console_lights(int console_fd, int lights);
 
 // Gives the terminal back as it was found: the leave sequence, written without blocking,
-// the lights, the modes, set at once (dropping the keys typed for the editor). A second
-// call does nothing.
+// the lights, the modes, set at once (dropping the keys typed for the editor). Where a
+// mode left may still send reports, the terminal is first asked for its device
+// attributes, and everything it sends up to the answer is dropped, waiting at most
+// fence_wait_ms: a terminal answers in order, so nothing it sent under the mode comes
+// after the answer. A second call does nothing.
 void restore_terminal();
 
 // Writes bytes on the way out, never blocking: a terminal that takes nothing gets what

@@ -34,8 +34,14 @@ std::int16_t count_records(PuzzleFile& file, std::source_location where)
 
 PuzzleRecord read_record(PuzzleFile& file, std::int16_t n, std::source_location where)
 {
-    const std::string bytes = file.records().read(n, where);
-    return PuzzleRecord{bytes.substr(0, category_width), bytes.substr(category_width)};
+    StoredPuzzle stored;
+    read_stored(file, n, stored, where);
+    return PuzzleRecord{std::string(stored.category()), std::string(stored.puzzle())};
+}
+
+void read_stored(PuzzleFile& file, std::int16_t n, StoredPuzzle& stored, std::source_location where)
+{
+    file.records().read_into(n, stored.bytes, where);
 }
 
 void write_record(PuzzleFile& file, std::int16_t n, std::string_view category, std::string_view puzzle,

@@ -6,6 +6,7 @@
 // given, with the place of the caller's task: every operation takes that place as a
 // default argument.
 
+#include <array>
 #include <cstdint>
 #include <source_location>
 #include <string>
@@ -22,6 +23,14 @@ inline constexpr std::int16_t max_puzzle_count = 32767;
 struct PuzzleRecord {
     std::string category;  // exactly 20 bytes, as stored
     std::string puzzle;    // exactly 40 bytes, as stored
+};
+
+// One record as stored, held in place: reading it takes no memory. The fields are views
+// into the record's own bytes.
+struct StoredPuzzle {
+    std::array<char, puzzle_record_size> bytes{};
+    std::string_view category() const { return {bytes.data(), category_width}; }
+    std::string_view puzzle() const { return {bytes.data() + category_width, puzzle_width}; }
 };
 
 class PuzzleFile {
@@ -45,6 +54,9 @@ PuzzleFile try_open_puzzle_file(FailureHandler& on_failure,
 std::int16_t count_records(PuzzleFile& file, std::source_location where = std::source_location::current());
 PuzzleRecord read_record(PuzzleFile& file, std::int16_t n,
                          std::source_location where = std::source_location::current());
+// The same into a record held by the caller, for reads in a loop.
+void read_stored(PuzzleFile& file, std::int16_t n, StoredPuzzle& stored,
+                 std::source_location where = std::source_location::current());
 void write_record(PuzzleFile& file, std::int16_t n, std::string_view category, std::string_view puzzle,
                   std::source_location where = std::source_location::current());
 void cut_at_record(PuzzleFile& file, std::int16_t n,

@@ -1,6 +1,7 @@
 #include "data/record_file.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdlib>
 
 #include <fcntl.h>
@@ -45,7 +46,7 @@ FileCalls real_file_calls()
         },
         [](int fd, off_t length) { return ::ftruncate(fd, length); },
         [](int fd) { return ::close(fd); },
-        [](int fd) { return ::fdatasync(fd); },
+        [](int fd) { return ::fsync(fd); },
         [] {
             const int folder = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
             if (folder < 0) return -1;
@@ -151,7 +152,7 @@ off_t RecordFile::length(std::source_location where)
     return bytes;
 }
 
-ssize_t RecordFile::read_at(off_t at, std::string& bytes)
+ssize_t RecordFile::read_at(off_t at, std::span<char> bytes)
 {
     std::size_t got = 0;
     while (got < bytes.size()) {
@@ -166,11 +167,17 @@ ssize_t RecordFile::read_at(off_t at, std::string& bytes)
 
 std::string RecordFile::read(std::int32_t n, std::source_location where)
 {
-    const off_t at = offset(n, where);
     std::string bytes(record_size_, '\0');
-    // Bytes beyond the end of the file stay 0x00.
-    if (read_at(at, bytes) < 0) fail(errno, where);
+    read_into(n, bytes, where);
     return bytes;
+}
+
+void RecordFile::read_into(std::int32_t n, std::span<char> bytes, std::source_location where)
+{
+    const off_t at = offset(n, where);
+    // Bytes beyond the end of the file are 0x00.
+    std::fill(bytes.begin(), bytes.end(), '\0');
+    if (read_at(at, bytes) < 0) fail(errno, where);
 }
 
 void RecordFile::write(std::int32_t n, std::string_view bytes, std::source_location where)
@@ -203,6 +210,32 @@ void RecordFile::write(std::int32_t n, std::string_view bytes, std::source_locat
     fail(error_number, where);
 }
 
+std::string RecordFile::read_run(std::int32_t first, std::int32_t count, std::source_location where)
+{
+    const off_t at = offset(first, where);
+    std::string bytes(static_cast<std::size_t>(count) * record_size_, '\0');
+    if (read_at(at, bytes) < 0) fail(errno, where);
+    return bytes;
+}
+
+void RecordFile::write_run(std::int32_t first, std::string_view records, std::source_location where)
+{
+    assert(records.size() % record_size_ == 0);
+    write(first, records, where);
+}
+
+void RecordFile::sync(std::source_location where)
+{
+    changed_ = false;
+    // EINVAL: a file that cannot be synced, such as /dev/null, which keeps nothing on a
+    // disk.
+    if (retry([&] { return file_calls().sync(fd_); }) != 0 && errno != EINVAL) fail(errno, where);
+    // The first sync of a new file, and the only one of its folder: the file's name must
+    // survive a power cut as well as its bytes.
+    if (created_ && retry([&] { return file_calls().sync_folder(); }) != 0) fail(errno, where);
+    created_ = false;
+}
+
 void RecordFile::cut(std::int32_t n, std::source_location where)
 {
     const off_t at = offset(n, where);
@@ -213,16 +246,7 @@ void RecordFile::cut(std::int32_t n, std::source_location where)
 void RecordFile::close(std::source_location where)
 {
     if (fd_ < 0) return;
-    if (changed_) {
-        changed_ = false;
-        // EINVAL: a file that cannot be synced, such as /dev/null, which keeps nothing on
-        // a disk.
-        if (retry([&] { return file_calls().sync(fd_); }) != 0 && errno != EINVAL) fail(errno, where);
-        // The first sync of a new file, and the only one of its folder: the file's name
-        // must survive a power cut as well as its bytes.
-        if (created_ && retry([&] { return file_calls().sync_folder(); }) != 0) fail(errno, where);
-        created_ = false;
-    }
+    if (changed_) sync(where);
     discard();
 }
 

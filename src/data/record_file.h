@@ -14,6 +14,7 @@
 #include <functional>
 #include <ranges>
 #include <source_location>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -56,13 +57,21 @@ public:
     off_t length(std::source_location where);
     // Record n (from 1), its bytes beyond the end of the file read as 0x00.
     std::string read(std::int32_t n, std::source_location where);
+    // The same into `bytes`, which holds exactly record_size bytes: no memory is taken.
+    void read_into(std::int32_t n, std::span<char> bytes, std::source_location where);
     // Writes exactly record_size bytes as record n.
     void write(std::int32_t n, std::string_view bytes, std::source_location where);
     // Ends the file before record n; a refusal is not reported.
     void cut(std::int32_t n, std::source_location where);
-    // Closes the file. After a write or a cut its bytes are synced to the disk first, and
-    // the folder too when this opening created the file; a failing sync goes to the
-    // handler.
+    // For the command-line tool's bulk work: records first to first + count - 1 in one run,
+    // the bytes beyond the end of the file read as 0x00; and whole records from `first` on
+    // in one write, taken back if they go down only in part, as a single record is.
+    std::string read_run(std::int32_t first, std::int32_t count, std::source_location where);
+    void write_run(std::int32_t first, std::string_view records, std::source_location where);
+    // Puts the file's written bytes on the disk, and the folder's entry for it too when
+    // this opening created the file; a failing sync goes to the handler.
+    void sync(std::source_location where);
+    // Closes the file; after a write or a cut not yet synced, syncs it first.
     void close(std::source_location where);
 
     // Closes the file, then reports the failure to the handler.
@@ -72,7 +81,7 @@ private:
     [[noreturn]] void fail(int error_number, std::source_location where);
     // Reads up to bytes.size() bytes from `at` into `bytes`; gives how many came before the
     // end of the file, or -1 with errno.
-    ssize_t read_at(off_t at, std::string& bytes);
+    ssize_t read_at(off_t at, std::span<char> bytes);
     off_t offset(std::int32_t n, std::source_location where);
     // Closes the file without syncing it: after a failure, or a task that never closed it.
     void discard();

@@ -1,17 +1,20 @@
+#include "console/pc_keys.h"
 #include "data/puzzle_file.h"
 #include "screens/screens.h"
 
 namespace {
 
-// The codes of the viewer's user keys: 128 marks a key that the keyboard reports as
-// extended (the separate cursor pad), 0 the numeric keypad's key.
+// The codes of the viewer's user keys: the extended mark for the separate cursor pad's
+// key, none for the numeric keypad's.
 struct UserKeyDefinition {
     int key_number;
     std::uint8_t flags, scan_code;
 };
 constexpr UserKeyDefinition user_key_definitions[] = {
-    {15, 128, 72}, {16, 128, 80}, {17, 128, 73}, {18, 128, 81}, {19, 0, 73},
-    {20, 0, 81},   {21, 128, 71}, {22, 0, 71},   {23, 128, 79}, {24, 0, 79},
+    {15, extended_mark, pc_scan::up},   {16, extended_mark, pc_scan::down}, {17, extended_mark, pc_scan::pgup},
+    {18, extended_mark, pc_scan::pgdn}, {19, 0, pc_scan::pgup},             {20, 0, pc_scan::pgdn},
+    {21, extended_mark, pc_scan::home}, {22, 0, pc_scan::home},             {23, extended_mark, pc_scan::end},
+    {24, 0, pc_scan::end},
 };
 
 }  // namespace

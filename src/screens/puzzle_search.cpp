@@ -6,15 +6,18 @@
 namespace {
 
 // Reads record n into the current category and puzzle. The file is opened and recounted
-// for this one record and closed again, so each step sees the file as it is now.
+// for this one record and closed again, so each step sees the file as it is now. The
+// record is read in place and copied into the current texts' own room, so that a scan of
+// the whole file takes no memory for each record.
 void read_into_current(EditorState& state, Console& con, std::int16_t n)
 {
     PuzzleFile file = open_puzzle_file(con.fatal_stop());
     state.puzzle_count = count_records(file);
-    PuzzleRecord stored = read_record(file, n);
+    StoredPuzzle stored;
+    read_stored(file, n, stored);
     close_puzzle_file(file);
-    state.current_category = std::move(stored.category);
-    state.current_puzzle = std::move(stored.puzzle);
+    state.current_category.assign(stored.category());
+    state.current_puzzle.assign(stored.puzzle());
 }
 
 // The number of the first record, up to `bound`, whose puzzle field is the search text;

@@ -110,12 +110,18 @@ void draw_place(EditorState& state, Console& con, std::int32_t n)
 {
     PuzzleFile file = open_for_line(con);
     state.puzzle_count = count_records(file);
-    std::optional<PuzzleRecord> record;
-    if (n <= state.puzzle_count) record = read_record(file, static_cast<std::int16_t>(n));
+    const bool listed = n <= state.puzzle_count;
+    StoredPuzzle record;
+    if (listed) read_stored(file, static_cast<std::int16_t>(n), record);
     close_puzzle_file(file);
-    if (record) {
-        print_text(con, number_display(static_cast<std::int16_t>(n)) + " " + record->category + " " + record->puzzle,
-                   LineEnd::Yes);
+    if (listed) {
+        std::string line = number_display(static_cast<std::int16_t>(n));
+        line.reserve(line.size() + 2 + puzzle_record_size);
+        line += ' ';
+        line += record.category();
+        line += ' ';
+        line += record.puzzle();
+        print_text(con, line, LineEnd::Yes);
     } else {
         print_text(con, "", LineEnd::Yes);
     }

@@ -172,6 +172,36 @@ class KittyTerminalTest(unittest.TestCase):
         self.assertEqual(terminal.wait_for_exit(), 0)
         self.assert_popped_before_leaving_the_screen(terminal)
 
+    def test_a_key_released_after_the_way_out_never_reaches_the_shell(self):
+        # The key that quits comes up only once the editor has left the key protocol: its
+        # release report must not be left for the shell to read.
+        cases = [
+            ("kitty", "xterm-kitty", kitty_text("4"), kitty_key(ord("4"), event=RELEASE), b"\x1b[<u"),
+            ("win32", "xterm-256color", win32_key(0x34, 5, ord("4")), win32_key(0x34, 5, ord("4"), down=0),
+             b"\x1b[?9001l"),
+        ]
+        for answers, term, press, release, leave in cases:
+            with self.subTest(answers):
+                terminal = self.start(answers=answers, term=term, after_exit=True)
+                terminal.wait_until(lambda: terminal.pushes or b"\x1b[?9001h" in terminal.output, "the protocol")
+                terminal.wait_for_text("1.  Add Puzzle")
+                terminal.answer_later = False
+                terminal.send(press)
+                terminal.wait_until(lambda: leave in terminal.output[terminal.answered_at:], "the protocol left")
+                time.sleep(0.05)
+                terminal.send(release)
+                # A terminal answers in order: a request made on the way out is answered
+                # after the release it sent before reading it.
+                deadline = time.monotonic() + 0.2
+                while terminal.requests_unanswered() == 0 and time.monotonic() < deadline:
+                    terminal.pump()
+                if terminal.requests_unanswered() > 0:
+                    terminal.answer_late_request()
+                self.assertEqual(terminal.wait_for_exit(), 0)
+                left = re.search(rb"left: ([0-9a-f]*)", terminal.output)
+                self.assertIsNotNone(left, "the stand-in shell said nothing")
+                self.assertEqual(left.group(1), b"")
+
     def test_a_terminal_that_never_answers_keeps_the_legacy_keys(self):
         terminal = self.start_at_main_menu(answers=None, files={"TORNAVEX.DAT": puzzles(50)})
         self.assertIn(DA1_QUERY, terminal.output)

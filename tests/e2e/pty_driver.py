@@ -16,6 +16,7 @@ import select
 import shutil
 import signal
 import struct
+import sys
 import tempfile
 import termios
 import time
@@ -68,8 +69,9 @@ def win32_text(text):
 
 class ScreenModel:
     """Enough of a VT terminal for what the editor writes: two screens (normal and
-    alternate), cursor moves, erase, text as UTF-8, autowrap on or off. Colours are not
-    kept; the tmux suite checks those."""
+    alternate), cursor moves, erase of the screen, a line's end and characters, text as
+    UTF-8 and the repeat of the last glyph, a scroll region with rows inserted and
+    deleted, autowrap on or off. Colours are not kept; the tmux suite checks those."""
 
     def __init__(self, rows=25, columns=80):
         self.rows, self.columns = rows, columns
@@ -79,6 +81,8 @@ class ScreenModel:
         self.row = self.column = 0
         self.autowrap = True
         self.pending_wrap = False
+        self.top, self.bottom = 0, rows - 1  # the scroll region
+        self.last_glyph = None
         self.modes = {}  # private mode number -> True (set) or False (reset), as last sent
         self._rest = b""
 
@@ -136,6 +140,7 @@ class ScreenModel:
             self.column = 0
             self._line_feed()
         self.screen[self.row][self.column] = char
+        self.last_glyph = char
         if self.column < self.columns - 1:
             self.column += 1
         else:
@@ -197,6 +202,30 @@ class ScreenModel:
             screen = self.screen
             for r in range(self.rows):
                 screen[r] = [" "] * self.columns
+        elif final == "K":
+            line = self.screen[self.row]
+            line[self.column:] = [" "] * (self.columns - self.column)
+        elif final == "X":
+            line = self.screen[self.row]
+            end = min(self.columns, self.column + at(0))
+            line[self.column:end] = [" "] * (end - self.column)
+        elif final == "b" and self.last_glyph is not None:
+            line = self.screen[self.row]
+            for _ in range(at(0)):
+                line[self.column] = self.last_glyph
+                self.column = min(self.column + 1, self.columns - 1)
+        elif final == "r":
+            self.top, self.bottom = at(0) - 1, at(1, self.rows) - 1
+            self.row = self.column = 0
+        elif final in "LM" and self.top <= self.row <= self.bottom:
+            band = self.screen[self.row:self.bottom + 1]
+            count = min(at(0), len(band))
+            blank = [[" "] * self.columns for _ in range(count)]
+            band = blank + band[:-count] if final == "L" else band[count:] + blank
+            self.screen[self.row:self.bottom + 1] = band
+            self.column = 0
+        if final != "b":
+            self.last_glyph = None
         self.row = min(max(self.row, 0), self.rows - 1)
         self.column = min(max(self.column, 0), self.columns - 1)
 
@@ -207,13 +236,16 @@ class PtyTerminal:
     `answers` says what the terminal says to the editor's queries: "kitty" (kitty keyboard
     flags, synchronized output), "win32" (win32-input-mode known, no kitty), or None
     (never a word, not even to DA1). With answer_queries=False the queries are left
-    unanswered until answer_queries() is called. `wrapper` is a command that runs the editor
-    (as strace does), `file_size_limit` the editor's limit on the size of a file it
-    writes, in bytes, and `environment` more variables for it. Use it as a context manager.
+    unanswered until answer_queries() is called. A device attributes request that comes
+    later is answered at once too, as a terminal does, unless answer_later is False. With
+    after_exit=True the editor runs under after_exit.py, which then prints what a shell
+    would have read after it. `wrapper` is a command that runs the editor (as strace does),
+    `file_size_limit` the editor's limit on the size of a file it writes, in bytes, and
+    `environment` more variables for it. Use it as a context manager.
     """
 
     def __init__(self, binary, answers="kitty", files=None, directories=(), term="xterm-kitty",
-                 answer_now=True, wrapper=(), file_size_limit=None, environment=None):
+                 answer_now=True, after_exit=False, wrapper=(), file_size_limit=None, environment=None):
         self.directory = tempfile.mkdtemp(prefix="tornavex-pty-")
         for name in directories:
             os.mkdir(os.path.join(self.directory, name))
@@ -229,6 +261,8 @@ class PtyTerminal:
         self.status = None
         self._scanned = 0
         self._answer_now = answer_now
+        self.answer_later = True
+        self._requests_answered = 0  # device attributes requests, the start-up's included
         self._extra_fds = []
         env = {"TERM": term, "LANG": "C.UTF-8", "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
                **(environment or {})}
@@ -243,6 +277,9 @@ class PtyTerminal:
                     signal.signal(sig, signal.SIG_DFL)
                 if file_size_limit is not None:
                     resource.setrlimit(resource.RLIMIT_FSIZE, (file_size_limit, file_size_limit))
+                if after_exit:
+                    stand_in = os.path.join(os.path.dirname(os.path.abspath(__file__)), "after_exit.py")
+                    os.execve(sys.executable, [sys.executable, stand_in, binary], env)
                 command = [*wrapper, binary]
                 os.execvpe(command[0], command, env)
             finally:
@@ -354,6 +391,19 @@ class PtyTerminal:
         self._scanned = max(scanned_to, len(self.output) - 8)
         if self._answer_now and self.answered_at is None and DA1_QUERY in self.output:
             self.answer_queries()
+        if self.answered_at is not None and self._requests_answered == 0:
+            self._requests_answered = 1
+        if self.answer_later and self.answers is not None and self._requests_answered:
+            while self.output.count(DA1_QUERY) > self._requests_answered:
+                self.answer_late_request()
+
+    def answer_late_request(self):
+        """Answers the oldest device attributes request not answered yet."""
+        self._requests_answered += 1
+        self.send(b"\x1b[?62;22c")
+
+    def requests_unanswered(self):
+        return self.output.count(DA1_QUERY) - self._requests_answered
 
     def _reap(self, block=False):
         try:

@@ -1,0 +1,400 @@
+#include "tool/commands.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "data/champion_file.h"
+#include "data/cp437.h"
+#include "data/puzzle_file.h"
+#include "data/text.h"
+#include "tool/check.h"
+#include "tool/csv.h"
+#include "tool/import_plan.h"
+#include "tool/puzzle_text.h"
+
+namespace {
+
+constexpr std::string_view program_name = "tornavex-puzzles";
+
+// Records go to the disk in runs of this many: few calls for a large import, and more
+// than one for a failure in the middle to show in the tests.
+constexpr std::int32_t records_per_write = 1024;
+
+bool file_exists(const char* name)
+{
+    struct stat status {};
+    return ::stat(name, &status) == 0;
+}
+
+int report_system_error(ToolIo& io, std::string_view name, int error_number)
+{
+    io.err << program_name << ": " << name << ": " << std::strerror(error_number) << '\n';
+    return exit_trouble;
+}
+
+// The list, the search and the export never create the puzzle file: only an import does.
+int report_missing(ToolIo& io, std::string_view name) { return report_system_error(io, name, ENOENT); }
+
+// The whole of a file, or of standard input for "-"; false after a message.
+bool read_input(ToolIo& io, const std::string& name, std::string& text)
+{
+    const bool standard_input = name == "-";
+    const int fd = standard_input ? STDIN_FILENO : ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        report_system_error(io, name, errno);
+        return false;
+    }
+    // Read straight into the text, with room for the whole of a regular file at once.
+    struct stat status {};
+    std::size_t room = 65536;
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) room = static_cast<std::size_t>(status.st_size) + 1;
+    std::size_t filled = 0;
+    for (;;) {
+        if (text.size() - filled < room) text.resize(filled + room);
+        const ssize_t got = ::read(fd, text.data() + filled, text.size() - filled);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            const int error_number = errno;
+            if (!standard_input) ::close(fd);
+            report_system_error(io, standard_input ? "standard input" : name, error_number);
+            return false;
+        }
+        if (got == 0) break;
+        filled += static_cast<std::size_t>(got);
+        room = std::max<std::size_t>(65536, filled);
+    }
+    text.resize(filled);
+    if (!standard_input) ::close(fd);
+    return true;
+}
+
+bool write_output_file(ToolIo& io, const std::string& name, std::string_view text)
+{
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        report_system_error(io, name, errno);
+        return false;
+    }
+    while (!text.empty()) {
+        const ssize_t put = ::write(fd, text.data(), text.size());
+        if (put < 0 && errno == EINTR) continue;
+        if (put < 0) {
+            const int error_number = errno;
+            ::close(fd);
+            report_system_error(io, name, error_number);
+            return false;
+        }
+        text.remove_prefix(static_cast<std::size_t>(put));
+    }
+    if (::close(fd) != 0) {
+        report_system_error(io, name, errno);
+        return false;
+    }
+    return true;
+}
+
+std::string counted(std::int64_t n, std::string_view thing)
+{
+    return std::to_string(n) + " " + std::string(thing) + (n == 1 ? "" : "s");
+}
+
+std::size_t digits_of(std::int64_t number) { return std::to_string(std::max<std::int64_t>(number, 1)).size(); }
+
+// "  12  ANIMALS               A FISH": the number right-aligned to the widest number, the
+// category at its full width, the puzzle; the padding at the end of the line dropped.
+void append_listing_line(std::string& out, std::int32_t number, std::size_t width, std::string_view record)
+{
+    const std::string shown_number = std::to_string(number);
+    const std::size_t start = out.size();
+    out.append(width - std::min(width, shown_number.size()), ' ');
+    out += shown_number;
+    out += "  ";
+    out += cp437_to_utf8(record.substr(0, category_width));
+    out += "  ";
+    out += shown_field(record.substr(category_width));
+    const std::size_t last = out.find_last_not_of(' ');
+    out.resize(std::max(start, last + 1));
+    out += '\n';
+}
+
+// All the whole records of the open file and the count; a short last record, which the
+// count takes in, reads with NUL bytes as the editor reads it.
+std::string read_all_puzzles(PuzzleFile& file, std::int16_t count)
+{
+    if (count == 0) return {};
+    return file.records().read_run(1, count, std::source_location::current());
+}
+
+struct StoredPuzzles {
+    std::int16_t count = 0;
+    std::string records;
+};
+
+// One task on the puzzle file: open, count, read every record, close.
+StoredPuzzles read_stored_puzzles(ToolIo& io)
+{
+    ToolFailure on_failure{io, puzzle_file_name};
+    PuzzleFile file = open_puzzle_file(on_failure);
+    StoredPuzzles stored;
+    stored.count = count_records(file);
+    stored.records = read_all_puzzles(file, stored.count);
+    close_puzzle_file(file);
+    return stored;
+}
+
+}  // namespace
+
+void ToolIo::end_program(int status)
+{
+    out.flush();
+    err.flush();
+    std::exit(status);
+}
+
+void ToolFailure::restore_on_failure(off_t length, bool created)
+{
+    restore_ = true;
+    length_ = length;
+    created_ = created;
+}
+
+void ToolFailure::fail(std::string_view message, std::source_location)
+{
+    const int error_number = errno;
+    // The data layer closed the file before it reported the failure.
+    if (restore_ && created_) ::unlink(file_name_.c_str());
+    if (restore_ && !created_) ::truncate(file_name_.c_str(), length_);
+    io_.err << program_name << ": " << file_name_ << ": " << message;
+    // The messages of a refused system call; the others ("Bad record number", "Too many
+    // puzzles") are the data layer's own findings.
+    const bool from_system = message == "Disk full" || message == "Permission denied" ||
+                             message == "Too many files" || message == "Path/File access error";
+    if (from_system && error_number != 0) io_.err << " (" << std::strerror(error_number) << ")";
+    io_.err << '\n';
+    io_.end_program(exit_trouble);
+    std::abort();  // end_program never comes back; the call is virtual, so say so here too
+}
+
+std::string folded_case(std::string_view bytes)
+{
+    std::string folded = upper_case(bytes);
+    for (char& c : folded) {
+        switch (static_cast<unsigned char>(c)) {
+        case 0x87: c = '\x80'; break;  // ç Ç
+        case 0x81: c = '\x9A'; break;  // ü Ü
+        case 0x82: c = '\x90'; break;  // é É
+        case 0x84: c = '\x8E'; break;  // ä Ä
+        case 0x86: c = '\x8F'; break;  // å Å
+        case 0x91: c = '\x92'; break;  // æ Æ
+        case 0x94: c = '\x99'; break;  // ö Ö
+        case 0xA4: c = '\xA5'; break;  // ñ Ñ
+        default: break;
+        }
+    }
+    return folded;
+}
+
+int list_puzzles(ToolIo& io, std::optional<std::int32_t> first, std::optional<std::int32_t> last)
+{
+    if (!file_exists(puzzle_file_name)) return report_missing(io, puzzle_file_name);
+    ToolFailure on_failure{io, puzzle_file_name};
+    std::string records;
+    std::int16_t count = 0;
+    const std::int32_t from = first.value_or(1);
+    std::int32_t to = 0;
+    {
+        PuzzleFile file = open_puzzle_file(on_failure);
+        count = count_records(file);
+        to = std::min<std::int32_t>(last.value_or(count), count);
+        if (from <= to) records = file.records().read_run(from, to - from + 1, std::source_location::current());
+        close_puzzle_file(file);
+    }
+    std::string out;
+    const std::size_t width = digits_of(count);
+    for (std::int32_t n = from; n <= to; ++n) {
+        const auto at = static_cast<std::size_t>(n - from) * puzzle_record_size;
+        append_listing_line(out, n, width, std::string_view(records).substr(at, puzzle_record_size));
+    }
+    io.out << out;
+    return exit_done;
+}
+
+int find_puzzles(ToolIo& io, std::string_view text)
+{
+    TypedText typed;
+    read_typed_text(text, "text", typed);
+    if (!typed.refusal.empty()) {
+        io.err << program_name << ": " << typed.refusal << ", so no puzzle holds it\n";
+        return exit_found_wanting;
+    }
+    if (!file_exists(puzzle_file_name)) return report_missing(io, puzzle_file_name);
+    const auto [count, records] = read_stored_puzzles(io);
+    const std::string wanted = folded_case(typed.bytes);
+    const auto holds = [&](std::string_view field) {
+        return folded_case(without_padding(field)).find(wanted) != std::string::npos;
+    };
+    std::string out;
+    const std::size_t width = digits_of(count);
+    for (std::int32_t n = 1; n <= count; ++n) {
+        const std::string_view record =
+            std::string_view(records).substr(static_cast<std::size_t>(n - 1) * puzzle_record_size, puzzle_record_size);
+        if (holds(record.substr(0, category_width)) || holds(record.substr(category_width)))
+            append_listing_line(out, n, width, record);
+    }
+    io.out << out;
+    return out.empty() ? exit_found_wanting : exit_done;
+}
+
+int export_puzzles(ToolIo& io, const std::string& file_name)
+{
+    if (!file_exists(puzzle_file_name)) return report_missing(io, puzzle_file_name);
+    const auto [count, records] = read_stored_puzzles(io);
+    std::string csv;
+    csv.reserve(records.size() + 64);
+    append_csv_record(csv, {"category", "puzzle"});
+    std::vector<std::string_view> fields(2);
+    std::string category;
+    std::string puzzle;
+    for (std::size_t at = 0; at < records.size(); at += puzzle_record_size) {
+        const std::string_view record = std::string_view(records).substr(at, puzzle_record_size);
+        category.clear();
+        append_as_utf8(category, without_padding(record.substr(0, category_width)));
+        puzzle.clear();
+        append_as_utf8(puzzle, without_padding(record.substr(category_width)));
+        fields[0] = category;
+        fields[1] = puzzle;
+        append_csv_record(csv, fields);
+    }
+    if (file_name.empty() || file_name == "-") {
+        io.out << csv;
+        return exit_done;
+    }
+    return write_output_file(io, file_name, csv) ? exit_done : exit_trouble;
+}
+
+int import_puzzles(ToolIo& io, const std::string& input_name, bool dry_run)
+{
+    std::string csv;
+    if (!read_input(io, input_name, csv)) return exit_trouble;
+    const std::string input_shown = input_name == "-" ? "standard input" : input_name;
+    // A wrong header stops the import before the puzzle file is opened, or created.
+    if (const std::string error = import_header_error(csv); !error.empty()) {
+        io.err << program_name << ": " << input_shown << ": " << error << '\n';
+        return exit_trouble;
+    }
+
+    const bool existed = file_exists(puzzle_file_name);
+    ToolFailure on_failure{io, puzzle_file_name};
+    ImportPlan plan;
+    if (!existed && dry_run) {
+        plan = plan_import(csv, {}, 0);
+    } else {
+        PuzzleFile file = open_puzzle_file(on_failure);
+        const std::int16_t count = count_records(file);
+        plan = plan_import(csv, read_all_puzzles(file, count), count);
+        if (!dry_run && plan.added > 0) {
+            on_failure.restore_on_failure(file.records().length(std::source_location::current()), !existed);
+            const std::string_view records = plan.new_records();
+            for (std::int32_t i = 0; i < plan.added; i += records_per_write) {
+                const auto run = static_cast<std::size_t>(std::min(records_per_write, plan.added - i));
+                // A short write sets no error number: the failure's reason is then none
+                // rather than one left over from an earlier call.
+                errno = 0;
+                file.records().write_run(count + 1 + i,
+                                         records.substr(static_cast<std::size_t>(i) * puzzle_record_size,
+                                                        run * puzzle_record_size),
+                                         std::source_location::current());
+            }
+            // The records are on the disk before they are reported added.
+            errno = 0;
+            file.records().sync(std::source_location::current());
+        }
+        close_puzzle_file(file);
+        // An import that adds nothing leaves no file behind that it made.
+        if (!existed && plan.added == 0 && !dry_run) ::unlink(puzzle_file_name);
+    }
+    for (const ImportRefusal& refusal : plan.refused)
+        io.err << "line " << refusal.line << ": " << refusal.reason << '\n';
+    io.err << (dry_run ? "would add " : "added ") << counted(plan.added, "puzzle") << ", refused "
+           << counted(static_cast<std::int64_t>(plan.refused.size()), "line")
+           << (dry_run ? " (a dry run: nothing was written)" : "") << '\n';
+    return plan.refused.empty() ? exit_done : exit_found_wanting;
+}
+
+int check_files(ToolIo& io)
+{
+    if (!file_exists(puzzle_file_name)) return report_missing(io, puzzle_file_name);
+    std::string puzzle_bytes;
+    {
+        ToolFailure on_failure{io, puzzle_file_name};
+        PuzzleFile file = open_puzzle_file(on_failure);
+        const auto length = static_cast<std::size_t>(file.records().length(std::source_location::current()));
+        const auto records = static_cast<std::int32_t>((length + puzzle_record_size - 1) / puzzle_record_size);
+        if (records > 0) puzzle_bytes = file.records().read_run(1, records, std::source_location::current());
+        puzzle_bytes.resize(length);
+        close_puzzle_file(file);
+    }
+    std::string champion_bytes;
+    const bool champions_exist = file_exists(champion_file_name);
+    if (champions_exist) {
+        ToolFailure on_failure{io, champion_file_name};
+        ChampionFile file = open_champion_file(on_failure);
+        const auto length = static_cast<std::size_t>(file.records().length(std::source_location::current()));
+        const auto records = static_cast<std::int32_t>((length + champion_record_size - 1) / champion_record_size);
+        if (records > 0) champion_bytes = file.records().read_run(1, records, std::source_location::current());
+        champion_bytes.resize(length);
+        close_champion_file(file);
+    }
+
+    bool sound = true;
+    const auto report = [&](std::string_view name, const std::vector<std::string>& findings, std::int64_t records) {
+        for (const std::string& finding : findings) io.out << name << ": " << finding << '\n';
+        if (findings.empty()) io.out << name << ": nothing wrong (" << counted(records, "record") << ")\n";
+        sound = sound && findings.empty();
+    };
+    report(puzzle_file_name, check_puzzle_bytes(puzzle_bytes),
+           static_cast<std::int64_t>(puzzle_bytes.size() / puzzle_record_size));
+    if (champions_exist) {
+        report(champion_file_name, check_champion_bytes(champion_bytes),
+               static_cast<std::int64_t>(champion_bytes.size() / champion_record_size));
+    } else {
+        report(champion_file_name, {"missing; the editor's Clear top ten writes it"}, 0);
+    }
+    return sound ? exit_done : exit_found_wanting;
+}
+
+int show_champions(ToolIo& io)
+{
+    if (!file_exists(champion_file_name)) return report_missing(io, champion_file_name);
+    std::string records;
+    {
+        ToolFailure on_failure{io, champion_file_name};
+        ChampionFile file = open_champion_file(on_failure);
+        const auto whole = static_cast<std::int32_t>(file.records().length(std::source_location::current()) / champion_record_size);
+        if (whole > 0) records = file.records().read_run(1, whole, std::source_location::current());
+        close_champion_file(file);
+    }
+    // "  1  PLAYER 1                   0": rank, the name at its full width, the score
+    // right-aligned as stored.
+    const std::size_t count = records.size() / champion_record_size;
+    const std::size_t width = digits_of(static_cast<std::int64_t>(count));
+    std::string out;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string_view record = std::string_view(records).substr(i * champion_record_size, champion_record_size);
+        const std::string rank = std::to_string(i + 1);
+        out.append(width - rank.size(), ' ');
+        out += rank + "  " + cp437_to_utf8(record.substr(0, name_width)) + "  " +
+               cp437_to_utf8(record.substr(name_width));
+        out += '\n';
+    }
+    io.out << out;
+    return exit_done;
+}

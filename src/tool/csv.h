@@ -1,0 +1,37 @@
+#pragma once
+// CSV text as spreadsheets write it (RFC 4180): records of comma-separated fields, one a
+// line, a field in double quotes when it holds a comma, a double quote (written twice) or
+// a line break. Lines end in CRLF or LF; a UTF-8 byte-order mark at the very start is
+// skipped. The reader works on bytes and leaves the text's encoding to its caller.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct CsvRecord {
+    std::size_t line = 0;             // the line the record starts on, from 1
+    std::vector<std::string> fields;  // at least one; an empty line gives one empty field
+    std::string error;                // empty, or why the record's text is not CSV
+};
+
+class CsvReader {
+public:
+    explicit CsvReader(std::string_view text);
+
+    // Fills `record` with the next record and gives true, or gives false at the end of the
+    // text. A record whose text is not CSV comes back with its error and its fields as far
+    // as they were read; reading goes on at the next line.
+    bool next(CsvRecord& record);
+
+private:
+    std::string_view text_;
+    std::size_t at_ = 0;
+    std::size_t line_ = 1;
+};
+
+// The field as one CSV field: quoted when it holds a comma, a double quote, a line break,
+// or a space at its start or end, which some readers would otherwise drop.
+void append_csv_field(std::string& out, std::string_view field);
+// The fields as one CSV record, ended with CRLF.
+void append_csv_record(std::string& out, const std::vector<std::string_view>& fields);
