@@ -162,7 +162,7 @@ TEST(RecordFileEdges, AFifoOrASocketIsRefusedWithoutWaiting)
         refuse_access_modes(c.refused);
         FifoWatchdog watchdog{c.name};
         const std::string message = failure_message_of([&](FailureHandler& on_failure) {
-            if (c.name == puzzle_file_name) {
+            if (std::string_view{c.name} == puzzle_file_name) {
                 PuzzleFile file = open_puzzle_file(on_failure);
                 count_records(file);
                 close_puzzle_file(file);
@@ -205,21 +205,14 @@ TEST(RecordFileEdges, AChangingTaskSyncsItsFileBeforeClosingIt)
         std::function<void(FailureHandler&)> task;
         const char* calls;
     };
+    const auto add = [](FailureHandler& on_failure) {
+        PuzzleFile file = open_puzzle_file(on_failure);
+        write_record(file, static_cast<std::int16_t>(count_records(file) + 1), "B", "TWO");
+        close_puzzle_file(file);
+    };
     const Case cases[] = {
-        {"a record written", true,
-         [](FailureHandler& on_failure) {
-             PuzzleFile file = open_puzzle_file(on_failure);
-             write_record(file, 2, "B", "TWO");
-             close_puzzle_file(file);
-         },
-         "open, write, sync, close"},
-        {"the first record of a new file: the folder too", false,
-         [](FailureHandler& on_failure) {
-             PuzzleFile file = open_puzzle_file(on_failure);
-             write_record(file, 1, "B", "TWO");
-             close_puzzle_file(file);
-         },
-         "open, write, sync, sync folder, close"},
+        {"a record added", true, add, "open, write, sync, close"},
+        {"the first record of a new file: the folder too", false, add, "open, write, sync, sync folder, close"},
         {"a delete: a copy and a cut", true,
          [](FailureHandler& on_failure) {
              PuzzleFile file = open_puzzle_file(on_failure);
