@@ -7,7 +7,12 @@
 //   closes the file once per record, against 32,767 bare rounds;
 // - viewer: one drawing of twenty places, against twenty bare rounds. A visit of the
 //   viewer draws 101 times (the start window, then Down and Up fifty times each at the
-//   key wait); the time of a visit is divided among its drawings.
+//   key wait); the time of a visit is divided among its drawings;
+// - save: one record written over a stored one and the file closed, as the EDIT screen
+//   saves, with the sync that puts it on the disk, against the same write and close
+//   without a sync;
+// - first record: a missing file created, its first record written and the file closed,
+//   with the sync of the file and of its folder, against the same without either.
 
 #include <benchmark/benchmark.h>
 
@@ -20,8 +25,10 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
+#include "data/puzzle_file.h"
 #include "fake_terminal.h"
 #include "screens/screens.h"
 #include "temp_dir.h"
@@ -125,6 +132,94 @@ void viewer_floor(benchmark::State& bench)
     bench.counters["each"] = per(1);
 }
 
+// A failure of the timed file steps ends the benchmarks: their figures would mean nothing.
+struct AbortingFailureHandler final : FailureHandler {
+    [[noreturn]] void fail(std::string_view message, std::source_location) override
+    {
+        std::fprintf(stderr, "editor_bench: %.*s\n", static_cast<int>(message.size()), message.data());
+        std::abort();
+    }
+};
+
+// The save of the EDIT screen at the data files' level: record n written, the file synced
+// and closed.
+void save_with_sync(benchmark::State& bench)
+{
+    AbortingFailureHandler on_failure;
+    for (auto _ : bench) {
+        PuzzleFile file = open_puzzle_file(on_failure);
+        write_record(file, window_start, category_of(window_start), puzzle_of(window_start));
+        close_puzzle_file(file);
+    }
+    bench.counters["each"] = per(1);
+}
+
+// The same write without the sync: open, fstat (the length the write checks), pread (the
+// old record it would put back), pwrite and close.
+void save_floor(benchmark::State& bench)
+{
+    const std::string bytes = record(category_of(window_start), puzzle_of(window_start));
+    char old[60];
+    for (auto _ : bench) {
+        const int fd = ::open("TORNAVEX.DAT", O_RDWR | O_CLOEXEC);
+        struct stat status {};
+        ::fstat(fd, &status);
+        benchmark::DoNotOptimize(::pread(fd, old, sizeof old, off_t{window_start - 1} * 60));
+        benchmark::DoNotOptimize(::pwrite(fd, bytes.data(), bytes.size(), off_t{window_start - 1} * 60));
+        ::close(fd);
+    }
+    bench.counters["each"] = per(1);
+}
+
+// The first add to a missing file, in a folder of its own: created, one record written,
+// the file and the folder synced, closed; then removed, untimed.
+void first_record_with_sync(benchmark::State& bench)
+{
+    TempDir dir;
+    AbortingFailureHandler on_failure;
+    for (auto _ : bench) {
+        PuzzleFile file = open_puzzle_file(on_failure);
+        write_record(file, 1, category_of(1), puzzle_of(1));
+        close_puzzle_file(file);
+        bench.PauseTiming();
+        ::unlink("TORNAVEX.DAT");
+        bench.ResumeTiming();
+    }
+    bench.counters["each"] = per(1);
+}
+
+void first_record_floor(benchmark::State& bench)
+{
+    TempDir dir;
+    const std::string bytes = record(category_of(1), puzzle_of(1));
+    for (auto _ : bench) {
+        const int fd = ::open("TORNAVEX.DAT", O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        struct stat status {};
+        ::fstat(fd, &status);
+        benchmark::DoNotOptimize(::pwrite(fd, bytes.data(), bytes.size(), 0));
+        ::close(fd);
+        bench.PauseTiming();
+        ::unlink("TORNAVEX.DAT");
+        bench.ResumeTiming();
+    }
+    bench.counters["each"] = per(1);
+}
+
+// The kind of file system the files are on: a sync costs nothing on one kept in memory.
+const char* file_system_kind()
+{
+    struct statfs status {};
+    if (::statfs(".", &status) != 0) return "unknown";
+    switch (status.f_type) {
+    case 0xEF53: return "ext2/3/4";
+    case 0x01021994: return "tmpfs (in memory: a sync costs nothing)";
+    case 0x58465342: return "xfs";
+    case 0x9123683E: return "btrfs";
+    case 0x794C7630: return "overlayfs";
+    default: return "other";
+    }
+}
+
 // Keeps the figure of each benchmark as it is reported: the mean of the repetitions
 // when there are several, else the one run.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -179,11 +274,22 @@ int main(int argc, char** argv)
     benchmark::RegisterBenchmark("search_floor", search_floor)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("viewer_drawing", viewer_drawing)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("viewer_floor", viewer_floor)->Unit(benchmark::kMicrosecond);
+    // A sync waits for the disk, not for the processor: these four are timed by the clock.
+    benchmark::RegisterBenchmark("save_with_sync", save_with_sync)->Unit(benchmark::kMicrosecond)->UseRealTime();
+    benchmark::RegisterBenchmark("save_floor", save_floor)->Unit(benchmark::kMicrosecond)->UseRealTime();
+    benchmark::RegisterBenchmark("first_record_with_sync", first_record_with_sync)
+        ->Unit(benchmark::kMicrosecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("first_record_floor", first_record_floor)->Unit(benchmark::kMicrosecond)->UseRealTime();
+    std::printf("== file system of the timed files: %s\n\n", file_system_kind());
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     std::printf("\n");
     reporter.print_ratio("search for the last of 32767", "search_for_last", "search_floor", " (target at most 1.05)");
     reporter.print_ratio("one viewer drawing of 20 places", "viewer_drawing", "viewer_floor", " (target at most 1.20)");
+    reporter.print_ratio("a save, synced", "save_with_sync", "save_floor", " (floor: the same without a sync)");
+    reporter.print_ratio("a first record, file and folder synced", "first_record_with_sync", "first_record_floor",
+                         " (floor: the same without a sync)");
     return 0;
 }

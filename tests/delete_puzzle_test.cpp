@@ -357,6 +357,11 @@ struct KilledRun {
             const int result = ::close(fd);
             return killed() ? result : step("close", result);
         };
+        calls.sync = [this](int fd) {
+            const int result = ::fdatasync(fd);
+            return killed() ? result : step("sync", result);
+        };
+        calls.sync_folder = real_file_calls().sync_folder;
         file_calls() = calls;
     }
 };

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include <poll.h>
+#include <time.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -17,13 +18,17 @@
 
 namespace {
 
+// How long the key wait rests before it polls again after a poll that failed for want of
+// memory.
+constexpr int poll_retry_ms = 10;
+
 // Ends a synchronized update that a signal cut short, so the terminal shows its screen again.
 constexpr std::string_view end_of_update = "\x1b[?2026l";
 
 // The terminal is gone (a hangup): nothing can be shown or read any more.
 [[noreturn]] void end_without_terminal()
 {
-    restore_terminal();
+    end_session();
     std::exit(0);
 }
 
@@ -157,7 +162,11 @@ void PosixTerminal::show(const Cells& cells, Position cursor)
     have_cells_ = true;
     take_signals();
     if (too_small_) return;
-    write_all(encoder_.frame(cells, cursor));
+    // A bell still waiting goes first, as it came before the frame's changes.
+    std::string bytes = bell_pending_ ? "\a" : "";
+    bytes += encoder_.frame(cells, cursor);
+    bell_pending_ = false;
+    write_all(bytes);
 }
 
 void PosixTerminal::read_input(bool hung_up)
@@ -217,9 +226,17 @@ std::optional<KeyPress> PosixTerminal::next_press(Wait wait)
         last_asked_ = now;
 
         std::array<pollfd, 2> watched{{{terminal_input, POLLIN, 0}, {wake_fd(), POLLIN, 0}}};
+        if (timeout != 0) ring_pending_bell();
         const int ready = poll(watched.data(), wake_fd() >= 0 ? 2 : 1, timeout);
         if (ready < 0) {
             if (errno == EINTR) continue;
+            // The kernel short of memory for a moment: the keys typed so far are worth a
+            // short wait and another try.
+            if (errno == EAGAIN || errno == ENOMEM) {
+                const timespec rest{0, poll_retry_ms * 1'000'000L};
+                nanosleep(&rest, nullptr);
+                continue;
+            }
             end_without_terminal();
         }
         if (watched[1].revents & POLLIN) drain_wakes();
@@ -245,7 +262,16 @@ std::optional<KeyPress> PosixTerminal::next_press(Wait wait)
     }
 }
 
-void PosixTerminal::bell() { write_all("\a"); }
+// Bells wait for the frame they fall into, so that a paste refused character by character
+// rings once, not once a character.
+void PosixTerminal::bell() { bell_pending_ = true; }
+
+void PosixTerminal::ring_pending_bell()
+{
+    if (!bell_pending_) return;
+    bell_pending_ = false;
+    write_all("\a");
+}
 
 void PosixTerminal::set_lock_state(std::uint8_t flags)
 {
@@ -259,13 +285,14 @@ void PosixTerminal::set_lock_state(std::uint8_t flags)
 
 void PosixTerminal::end_program(const std::string& last_words)
 {
-    restore_terminal();
+    ring_pending_bell();
+    end_session();
     // Back on the normal screen, the message is written again so that it stays after the
     // editor has gone. A terminal of one screen still shows it where the editor put it.
     std::string text = alternate_screen_ ? terminal_safe_text(last_words) : std::string{};
     if (!text.empty()) {
         text += '\n';
-        write_fully(terminal_output, text, patience_on_the_way_out);
+        write_on_the_way_out(text);
     }
     std::exit(0);
 }

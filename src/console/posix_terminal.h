@@ -62,6 +62,8 @@ private:
     void measure_window();
     void redraw();
     void read_input(bool hung_up);
+    // Writes a bell that no frame took with it; before the key wait sleeps.
+    void ring_pending_bell();
 
     KeyDecoder decoder_;
     ScreenEncoder encoder_;
@@ -77,4 +79,5 @@ private:
     std::chrono::steady_clock::time_point last_input_{};
     std::chrono::steady_clock::time_point last_asked_{};  // the last poll of the terminal
     int empty_reads_ = 0;
+    bool bell_pending_ = false;
 };

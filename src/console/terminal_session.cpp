@@ -64,6 +64,7 @@ struct Session {
     // A console whose held output is started again: the file status flags its output had,
     // given back at the end; -1 otherwise.
     int output_flags = -1;
+    sigset_t handled{};  // every signal a handler takes, gathered once before any is installed
     volatile std::sig_atomic_t active = 0;  // the terminal is in the editor's modes
     volatile std::sig_atomic_t resized = 0;
     volatile std::sig_atomic_t continued = 0;
@@ -76,8 +77,21 @@ Session session;
 // Room for the crash handlers when the fault was running out of stack.
 alignas(16) std::array<char, 64 * 1024> signal_stack;
 
-const std::array<int, 4> ending_signals = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
-const std::array<int, 8> crash_signals = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGSYS, SIGXCPU, SIGXFSZ};
+// Every signal whose default action ends the program, other than the crashes below and
+// SIGXFSZ: the real-time ones too (each from the first that the C library leaves free).
+// SIGPIPE among them, since the output is a terminal and no write of the editor's raises
+// it: it can only come from outside.
+const std::array<int, 13> ending_signals = {SIGTERM, SIGHUP,    SIGINT,  SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,
+                                            SIGPIPE, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSTKFLT};
+const std::array<int, 8> crash_signals = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGSYS, SIGXCPU, SIGTRAP};
+
+// Calls `act` with every ending signal, the real-time ones included.
+template <typename Act>
+void for_each_ending_signal(Act act)
+{
+    for (const int sig : ending_signals) act(sig);
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) act(sig);
+}
 
 // Call with the handled signals blocked, or before any handler is installed.
 void build_sequences()
@@ -109,7 +123,7 @@ long milliseconds_since(const timespec& start)
 // until the wait runs out or the terminal is gone. Still in raw modes, so reads never wait.
 void fence_off_reports()
 {
-    if (!write_fully(terminal_output, "\x1b[c", patience_on_the_way_out)) return;
+    if (!write_on_the_way_out("\x1b[c")) return;
     timespec start{};
     clock_gettime(CLOCK_MONOTONIC, &start);
     AnswerFinder answer;
@@ -154,7 +168,7 @@ void set_default_action(int sig)
     sigaction(sig, &action, nullptr);
 }
 
-// A terminating or crash signal: the terminal back, then the signal's own action, so the
+// An ending or crash signal: the terminal back, then the signal's own action, so the
 // program ends as the signal asks (a core for a crash). The raised signal is blocked
 // while the handler runs and strikes as soon as it returns.
 void on_ending_signal(int sig)
@@ -229,9 +243,13 @@ void install_handlers()
     stack.ss_size = signal_stack.size();
     sigaltstack(&stack, nullptr);
     // A signal the editor was started to ignore (as by nohup) stays ignored.
-    for (const int sig : ending_signals)
+    for_each_ending_signal([](int sig) {
         if (!ignored(sig)) install(sig, on_ending_signal, 0);
+    });
     for (const int sig : crash_signals) install(sig, on_ending_signal, SA_RESETHAND | SA_ONSTACK);
+    // A write past the file-size limit then fails with EFBIG, which the data files report
+    // as a full disk, instead of ending the editor.
+    signal(SIGXFSZ, SIG_IGN);
     if (!ignored(SIGTSTP)) install(SIGTSTP, on_stop_signal, SA_RESTART);
     install(SIGCONT, on_continue_signal, SA_RESTART);
     install(SIGWINCH, on_window_signal, SA_RESTART);
@@ -271,16 +289,7 @@ bool write_fully(int fd, std::string_view bytes, WritePatience patience)
     return true;
 }
 
-sigset_t handled_signals()
-{
-    sigset_t set;
-    sigemptyset(&set);
-    for (const int sig : ending_signals) sigaddset(&set, sig);
-    sigaddset(&set, SIGTSTP);
-    sigaddset(&set, SIGCONT);
-    sigaddset(&set, SIGWINCH);
-    return set;
-}
+sigset_t handled_signals() { return session.handled; }
 
 sigset_t frame_signals()
 {
@@ -309,6 +318,11 @@ bool begin_session()
 {
     if (tcgetattr(terminal_input, &session.saved) != 0) return false;
     session.raw = raw_modes(session.saved);
+    sigemptyset(&session.handled);
+    for_each_ending_signal([](int sig) { sigaddset(&session.handled, sig); });
+    sigaddset(&session.handled, SIGTSTP);
+    sigaddset(&session.handled, SIGCONT);
+    sigaddset(&session.handled, SIGWINCH);
     int wake[2];
     if (pipe2(wake, O_CLOEXEC | O_NONBLOCK) == 0) {
         session.wake_read = wake[0];
@@ -349,22 +363,43 @@ void restart_held_output()
     session.output_flags = flags;
 }
 
+bool write_on_the_way_out(std::string_view bytes)
+{
+    // Without blocking: a terminal that stopped reading (frozen, or held by a flow-control
+    // stop) would otherwise hold a write, and the signal handler making it, for as long
+    // as it reads nothing. The flag belongs to the terminal's open file, which the shell
+    // shares, so it goes back as it was at once.
+    const int flags = fcntl(terminal_output, F_GETFL);
+    const bool switched = flags >= 0 && (flags & O_NONBLOCK) == 0 &&
+                          fcntl(terminal_output, F_SETFL, flags | O_NONBLOCK) == 0;
+    const bool written = write_fully(terminal_output, bytes, patience_on_the_way_out);
+    if (switched) fcntl(terminal_output, F_SETFL, flags);
+    return written;
+}
+
 void restore_terminal()
 {
     if (!session.active) return;
     session.active = 0;
-    const bool written = write_fully(terminal_output, session.leave.view(), patience_on_the_way_out);
+    const bool written = write_on_the_way_out(session.leave.view());
     if (written && session.fence_on_leaving) fence_off_reports();
     if (session.output_flags >= 0) fcntl(terminal_output, F_SETFL, session.output_flags);
     // The lock flags stay as the editor set them; the lights go back to what they showed.
     if (session.lights_to_restore >= 0)
         ioctl(session.console_fd, KDSETLED, static_cast<unsigned long>(session.lights_to_restore));
-    // TCSAFLUSH: keys typed for the editor must not reach the shell.
-    tcsetattr(terminal_input, TCSAFLUSH, &session.saved);
+    // At once, not after the output has drained, which a terminal that stopped reading
+    // never lets happen. Then the keys typed for the editor go, so they do not reach the
+    // shell; a key typed in between comes under the shell's settings and goes too.
+    tcsetattr(terminal_input, TCSANOW, &session.saved);
+    tcflush(terminal_input, TCIFLUSH);
 }
 
 void end_session()
 {
+    // From here the terminal is the shell's again, where Ctrl+C and Ctrl+\ raise their
+    // signals: a key pressed in the moment before the exit must not end the editor by
+    // signal. Held back, they die with the process.
+    sigprocmask(SIG_BLOCK, &session.handled, nullptr);
     restore_terminal();
     if (session.wake_read >= 0) close(session.wake_read);
     if (session.wake_write >= 0) close(session.wake_write);

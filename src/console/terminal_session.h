@@ -6,12 +6,13 @@
 // The rule of this file: everything in it may run inside a signal handler, or be cut
 // short by one. So it allocates no memory, takes no lock, and calls only functions that
 // POSIX lists as async-signal-safe (write, read, poll, fcntl, clock_gettime, tcgetattr,
-// tcsetattr, tcflow, sigaction, sigprocmask, raise and their like) and ioctl, a bare
-// system call. Two calls are outside that list, pipe2 and std::set_terminate: both are
-// made once, as the session begins, never from a handler. The session is one static
-// object, filled before any handler can run and changed afterwards only with the handled
-// signals blocked. A handler leaves what it noted (a new window size, a return from a
-// stop) in flags for the key wait, and wakes that wait through a pipe.
+// tcsetattr, tcflush, tcflow, sigaction, sigprocmask, raise and their like) and ioctl, a bare
+// system call. Three calls are outside that list, pipe2, std::set_terminate and the C
+// library's count of the real-time signals: all are made once, as the session begins,
+// never from a handler. The session is one static object, filled before any handler can
+// run and changed afterwards only with the handled signals blocked. A handler leaves what
+// it noted (a new window size, a return from a stop) in flags for the key wait, and wakes
+// that wait through a pipe.
 //
 // Invariant: from begin_session on, every mode the editor changes has its undo in the
 // leave sequence before the change is made, and restore_terminal writes that sequence and
@@ -132,14 +133,20 @@ void keep_console_lights(int console_fd, int lights);
 // blocking mode is given back on every way out.
 void restart_held_output();
 
-// Gives the terminal back as it was found: the leave sequence, the lights, the modes
-// (dropping the keys typed for the editor). Where a mode left may still send reports, the
-// terminal is first asked for its device attributes, and everything it sends up to the
-// answer is dropped, waiting at most fence_wait_ms: a terminal answers in order, so
-// nothing it sent under the mode comes after the answer. A second call does nothing.
+// Gives the terminal back as it was found: the leave sequence, written without blocking,
+// the lights, the modes, set at once (dropping the keys typed for the editor). Where a
+// mode left may still send reports, the terminal is first asked for its device
+// attributes, and everything it sends up to the answer is dropped, waiting at most
+// fence_wait_ms: a terminal answers in order, so nothing it sent under the mode comes
+// after the answer. A second call does nothing.
 void restore_terminal();
 
-// Restores the terminal and closes the wake pipe: the end of the editor's run.
+// Writes bytes on the way out, never blocking: a terminal that takes nothing gets what
+// it took within patience_on_the_way_out. False when not everything was written.
+bool write_on_the_way_out(std::string_view bytes);
+
+// The end of the editor's run on its normal ways out: holds the handled signals back for
+// the rest of the run, restores the terminal and closes the wake pipe.
 void end_session();
 
 // What the handlers noted since the last call; noting a thing again clears it.

@@ -37,7 +37,8 @@ ChampionFile open_champion_file(FailureHandler& on_failure,
 // right-justified into 6.
 void write_champion_record(ChampionFile& file, std::int16_t n, std::string_view name, std::string_view score,
                            std::source_location where = std::source_location::current());
-void close_champion_file(ChampionFile& file);
+// Closes the file, synced to the disk first once written.
+void close_champion_file(ChampionFile& file, std::source_location where = std::source_location::current());
 
 // "PLAYER" and the number text form of n: "PLAYER 1" to "PLAYER 11".
 std::string default_champion_name(std::int16_t n);

@@ -55,7 +55,7 @@ void cut_at_record(PuzzleFile& file, std::int16_t n, std::source_location where)
     file.records().cut(n, where);
 }
 
-void close_puzzle_file(PuzzleFile& file) { file.records().close(); }
+void close_puzzle_file(PuzzleFile& file, std::source_location where) { file.records().close(where); }
 
 std::int16_t delete_record(PuzzleFile& file, std::int16_t n, std::source_location where)
 {

@@ -61,7 +61,8 @@ void write_record(PuzzleFile& file, std::int16_t n, std::string_view category, s
                   std::source_location where = std::source_location::current());
 void cut_at_record(PuzzleFile& file, std::int16_t n,
                    std::source_location where = std::source_location::current());
-void close_puzzle_file(PuzzleFile& file);
+// Closes the file; one that the task changed is synced to the disk first.
+void close_puzzle_file(PuzzleFile& file, std::source_location where = std::source_location::current());
 
 // Deletes record n of the open file and gives the new count: the file is counted afresh,
 // the last record is copied over record n, and the file is cut after the record before

@@ -38,12 +38,24 @@ FileCalls real_file_calls()
         [](int fd, off_t* length) {
             struct stat status {};
             const int result = ::fstat(fd, &status);
-            if (result == 0) *length = status.st_size;
-            return result;
+            if (result != 0) return result;
+            // A FIFO or a socket has no place to read or write a record at.
+            if (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode)) return errno = ESPIPE, -1;
+            *length = status.st_size;
+            return 0;
         },
         [](int fd, off_t length) { return ::ftruncate(fd, length); },
         [](int fd) { return ::close(fd); },
         [](int fd) { return ::fsync(fd); },
+        [] {
+            const int folder = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (folder < 0) return -1;
+            const int result = ::fsync(folder);
+            const int error_number = errno;
+            ::close(folder);
+            errno = error_number;
+            return result;
+        },
     };
 }
 
@@ -79,10 +91,19 @@ RecordFile::RecordFile(FailureHandler& on_failure, const char* name, std::size_t
     : on_failure_(on_failure), record_size_(record_size)
 {
     auto& calls = file_calls();
+    // Never waiting: a FIFO opened for writing only or for reading only would wait for a
+    // partner. On a plain file and on a device such as /dev/null the flag changes nothing.
     const auto try_open = [&](int flags) {
-        return retry([&] { return calls.open(name, flags | O_CLOEXEC, 0666); });
+        return retry([&] { return calls.open(name, flags | O_CLOEXEC | O_NONBLOCK, 0666); });
     };
-    fd_ = try_open(O_RDWR | O_CREAT);
+    fd_ = try_open(O_RDWR);
+    // A missing file is created, and known to be new, so that its folder entry is synced
+    // with its first record. One made by another program meanwhile is simply opened.
+    if (fd_ < 0 && errno == ENOENT) {
+        fd_ = try_open(O_RDWR | O_CREAT | O_EXCL);
+        created_ = fd_ >= 0;
+        if (fd_ < 0 && errno == EEXIST) fd_ = try_open(O_RDWR | O_CREAT);
+    }
     // A file that may not be written is still opened, for writing only or else for reading
     // only; its first write then fails.
     if (fd_ < 0 && refused_access(errno)) fd_ = try_open(O_WRONLY);
@@ -94,13 +115,14 @@ RecordFile::RecordFile(FailureHandler& on_failure, const char* name, std::size_t
     }
 }
 
-RecordFile::~RecordFile()
-{
-    if (fd_ >= 0) file_calls().close(fd_);
-}
+RecordFile::~RecordFile() { discard(); }
 
 RecordFile::RecordFile(RecordFile&& other) noexcept
-    : on_failure_(other.on_failure_), record_size_(other.record_size_), fd_(other.fd_)
+    : on_failure_(other.on_failure_),
+      record_size_(other.record_size_),
+      fd_(other.fd_),
+      created_(other.created_),
+      changed_(other.changed_)
 {
     other.fd_ = -1;
 }
@@ -112,7 +134,7 @@ void RecordFile::fail(int error_number, std::source_location where)
 
 void RecordFile::fail_with(std::string_view message, std::source_location where)
 {
-    close();
+    discard();
     on_failure_.fail(message, where);
     std::abort();  // a handler never comes back; the call is virtual, so say so here too
 }
@@ -170,6 +192,7 @@ void RecordFile::write(std::int32_t n, std::string_view bytes, std::source_locat
         const ssize_t got = read_at(at, old_bytes);
         old_bytes.resize(got < 0 ? 0 : static_cast<std::size_t>(got));
     }
+    changed_ = true;
     const ssize_t result =
         retry([&] { return file_calls().pwrite(fd_, bytes.data(), bytes.size(), at); });
     if (result == static_cast<ssize_t>(bytes.size())) return;
@@ -203,16 +226,31 @@ void RecordFile::write_run(std::int32_t first, std::string_view records, std::so
 
 void RecordFile::sync(std::source_location where)
 {
-    if (retry([&] { return file_calls().sync(fd_); }) != 0) fail(errno, where);
+    changed_ = false;
+    // EINVAL: a file that cannot be synced, such as /dev/null, which keeps nothing on a
+    // disk.
+    if (retry([&] { return file_calls().sync(fd_); }) != 0 && errno != EINVAL) fail(errno, where);
+    // The first sync of a new file, and the only one of its folder: the file's name must
+    // survive a power cut as well as its bytes.
+    if (created_ && retry([&] { return file_calls().sync_folder(); }) != 0) fail(errno, where);
+    created_ = false;
 }
 
 void RecordFile::cut(std::int32_t n, std::source_location where)
 {
     const off_t at = offset(n, where);
+    changed_ = true;
     retry([&] { return file_calls().truncate(fd_, at); });
 }
 
-void RecordFile::close()
+void RecordFile::close(std::source_location where)
+{
+    if (fd_ < 0) return;
+    if (changed_) sync(where);
+    discard();
+}
+
+void RecordFile::discard()
 {
     if (fd_ < 0) return;
     file_calls().close(fd_);

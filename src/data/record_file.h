@@ -3,7 +3,11 @@
 // opened for one task with the fallbacks the game's files need, read and written one
 // whole record at a time, every failure reported with its message to the handler that the
 // opening was given, with the place of the caller's task. Each record is written with a
-// single write, so a record on disk is whole or absent.
+// single write, so a record on disk is whole or absent, and a task that changed the file
+// syncs it before closing it, so that what the screen then reports as done is on the disk.
+// A FIFO or a socket of the file's name is opened without waiting for a partner, and
+// refused at its length, which every task asks for before its first record: it holds no
+// records.
 
 #include <cerrno>
 #include <cstdint>
@@ -27,7 +31,10 @@ struct FileCalls {
     std::function<int(int fd, off_t* length)> length;
     std::function<int(int fd, off_t length)> truncate;
     std::function<int(int fd)> close;
+    // The file's bytes and length to the disk.
     std::function<int(int fd)> sync;
+    // The entries of the current directory to the disk.
+    std::function<int()> sync_folder;
 };
 
 FileCalls& file_calls();
@@ -57,13 +64,15 @@ public:
     // Ends the file before record n; a refusal is not reported.
     void cut(std::int32_t n, std::source_location where);
     // For the command-line tool's bulk work: records first to first + count - 1 in one run,
-    // the bytes beyond the end of the file read as 0x00; whole records from `first` on in
-    // one write, taken back if they go down only in part, as a single record is; and the
-    // file's written bytes put on the disk.
+    // the bytes beyond the end of the file read as 0x00; and whole records from `first` on
+    // in one write, taken back if they go down only in part, as a single record is.
     std::string read_run(std::int32_t first, std::int32_t count, std::source_location where);
     void write_run(std::int32_t first, std::string_view records, std::source_location where);
+    // Puts the file's written bytes on the disk, and the folder's entry for it too when
+    // this opening created the file; a failing sync goes to the handler.
     void sync(std::source_location where);
-    void close();
+    // Closes the file; after a write or a cut not yet synced, syncs it first.
+    void close(std::source_location where);
 
     // Closes the file, then reports the failure to the handler.
     [[noreturn]] void fail_with(std::string_view message, std::source_location where);
@@ -74,10 +83,14 @@ private:
     // end of the file, or -1 with errno.
     ssize_t read_at(off_t at, std::span<char> bytes);
     off_t offset(std::int32_t n, std::source_location where);
+    // Closes the file without syncing it: after a failure, or a task that never closed it.
+    void discard();
 
     FailureHandler& on_failure_;
     std::size_t record_size_;
     int fd_ = -1;
+    bool created_ = false;  // this opening made the file
+    bool changed_ = false;  // written or cut since it was opened
 };
 
 // The record numbers 1 to `count`, in order, as 16-bit numbers. The counting is done in

@@ -11,6 +11,7 @@ import fcntl
 import os
 import pty
 import re
+import resource
 import select
 import shutil
 import signal
@@ -238,11 +239,13 @@ class PtyTerminal:
     unanswered until answer_queries() is called. A device attributes request that comes
     later is answered at once too, as a terminal does, unless answer_later is False. With
     after_exit=True the editor runs under after_exit.py, which then prints what a shell
-    would have read after it. Use it as a context manager.
+    would have read after it. `wrapper` is a command that runs the editor (as strace does),
+    `file_size_limit` the editor's limit on the size of a file it writes, in bytes, and
+    `environment` more variables for it. Use it as a context manager.
     """
 
     def __init__(self, binary, answers="kitty", files=None, directories=(), term="xterm-kitty",
-                 answer_now=True, after_exit=False):
+                 answer_now=True, after_exit=False, wrapper=(), file_size_limit=None, environment=None):
         self.directory = tempfile.mkdtemp(prefix="tornavex-pty-")
         for name in directories:
             os.mkdir(os.path.join(self.directory, name))
@@ -260,16 +263,25 @@ class PtyTerminal:
         self._answer_now = answer_now
         self.answer_later = True
         self._requests_answered = 0  # device attributes requests, the start-up's included
-        env = {"TERM": term, "LANG": "C.UTF-8", "PATH": os.environ.get("PATH", "/usr/bin:/bin")}
+        self._extra_fds = []
+        env = {"TERM": term, "LANG": "C.UTF-8", "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
+               **(environment or {})}
         pid, fd = pty.fork()
         if pid == 0:
             try:
                 os.chdir(self.directory)
                 fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+                # As a shell starts a program: Python ignores these two, and an ignored
+                # signal would stay ignored across the exec.
+                for sig in (signal.SIGPIPE, signal.SIGXFSZ):
+                    signal.signal(sig, signal.SIG_DFL)
+                if file_size_limit is not None:
+                    resource.setrlimit(resource.RLIMIT_FSIZE, (file_size_limit, file_size_limit))
                 if after_exit:
                     stand_in = os.path.join(os.path.dirname(os.path.abspath(__file__)), "after_exit.py")
                     os.execve(sys.executable, [sys.executable, stand_in, binary], env)
-                os.execve(binary, [binary], env)
+                command = [*wrapper, binary]
+                os.execvpe(command[0], command, env)
             finally:
                 os._exit(127)
         self.pid, self.fd = pid, fd
@@ -287,16 +299,42 @@ class PtyTerminal:
                 os.waitpid(self.pid, 0)
             except (ProcessLookupError, ChildProcessError):
                 pass
-        try:
-            os.close(self.fd)
-        except OSError:
-            pass
+        for fd in [self.fd, *self._extra_fds]:
+            try:
+                os.close(fd)
+            except OSError:
+                pass
         shutil.rmtree(self.directory, ignore_errors=True)
 
     # The terminal's side.
 
     def send(self, data):
         os.write(self.fd, data)
+
+    def send_all(self, data, chunk=65536):
+        """Sends `data`, however long, reading what the editor writes meanwhile, so that
+        neither side waits for the other."""
+        sent = 0
+        while sent < len(data):
+            if self.status is not None:
+                raise AssertionError(f"the editor ended with {sent} of {len(data)} bytes sent")
+            _, writable, _ = select.select([], [self.fd], [], 0.01)
+            if writable:
+                os.set_blocking(self.fd, False)
+                try:
+                    sent += os.write(self.fd, data[sent:sent + chunk])
+                except BlockingIOError:
+                    pass
+                finally:
+                    os.set_blocking(self.fd, True)
+            self.pump(0)
+
+    def editor_terminal(self):
+        """A descriptor of the editor's own side of the pseudo-terminal, to act on it as
+        the terminal's driver does (a flow-control stop)."""
+        fd = os.open(f"/proc/{self.pid}/fd/0", os.O_RDWR | os.O_NOCTTY)
+        self._extra_fds.append(fd)
+        return fd
 
     def answer_queries(self):
         """Answers the start-up queries as the terminal played does, in the order asked."""
