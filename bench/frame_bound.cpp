@@ -30,9 +30,13 @@
 //     SGR of five bytes or more; the colour in force at the start is taken as one of them
 //     (eight bytes for the first, unknown one of the first frame).
 //   - An erase of the screen (3 bytes or more) makes every cell blank in whichever colour
-//     the row wants, and a frame that scrolls (1 byte or more) may take each row from any
-//     row the terminal showed, or as a new blank row; the rows are painted where they end
-//     up, and a row may be painted from the scroll's home position for free.
+//     the row wants. A shift of a band of rows (an LF on its bottom margin, SU, SD, IL, DL,
+//     with a scroll region set and reset unless the band reaches the bottom row) brings
+//     the band's rows from their old places and blank rows in any colour; a region sends
+//     the cursor home. Rows are painted where they end up.
+// What it does not cover: a frame that shifts more than one band, or shifts a band by a
+// count that puts none of its rows in place (such a shift only brings blank rows, which an
+// erase of the screen brings for fewer bytes on most screens).
 //   - The cursor is hidden (12 bytes) unless every final operation follows the one before
 //     from the starting cursor on, with no move in between.
 // Each relaxation only widens what a sequence may do or lowers what it pays, so the
@@ -40,6 +44,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -348,14 +353,66 @@ private:
 
 int row_cost(const RowTask& task, FrameAbilities abilities) { return RowProgramme{task, abilities}.cost(); }
 
-// One way the frame may go: whether it erases the screen, whether it scrolls, and if so
-// whether it sets a scroll region, whose setting and resetting (ESC[5r ESC[r at least)
-// send the cursor home.
+// One way the frame may go: whether it erases the screen, and which band of rows it
+// shifts by how many (content moving up for a positive shift), if any.
 struct Plan {
     bool erases_screen;
-    bool scrolls;
-    bool region;
+    int top = 0, bottom = 0, shift = 0;
+    bool region() const { return shift != 0 && bottom < screen_rows; }
 };
+
+// The least bytes of a shift: an LF on the bottom margin moves a band up a row; SU, SD, IL
+// and DL take 3 bytes or more; a band above the bottom row needs a scroll region set and
+// reset (ESC[;5r ESC[r at least).
+int shift_bytes(const Plan& plan)
+{
+    if (plan.shift == 0) return 0;
+    const int count = std::abs(plan.shift);
+    int bytes = plan.shift > 0 ? std::min(count, csi(count)) : csi(count);
+    if (plan.top > 1 && plan.bottom == screen_rows) bytes = csi(count);  // IL or DL at the band's top
+    if (plan.region()) bytes += 3 + (plan.top != 1 ? digits(plan.top) : 0) + 1 + digits(plan.bottom) + 3;
+    return bytes;
+}
+
+// The shifts worth a look: for each run of rows that a shift would put in place, the band
+// from the run to the rows it leaves behind, that band down to the bottom row, and the
+// whole screen.
+std::vector<Plan> shifts(const Cells& before, const Cells& after, bool erases_screen)
+{
+    std::vector<Plan> plans;
+    const auto add = [&](int top, int bottom, int shift) {
+        top = std::max(top, 1);
+        bottom = std::min(bottom, screen_rows);
+        if (bottom - top < std::abs(shift)) return;
+        const Plan plan{erases_screen, top, bottom, shift};
+        for (const Plan& p : plans)
+            if (p.top == top && p.bottom == bottom && p.shift == shift) return;
+        plans.push_back(plan);
+    };
+    for (int shift = -(screen_rows - 1); shift < screen_rows; ++shift) {
+        if (shift == 0) continue;
+        int run_start = 0;
+        for (int row = 1; row <= screen_rows + 1; ++row) {
+            const int source = row + shift;
+            const bool gains = row <= screen_rows && source >= 1 && source <= screen_rows &&
+                               after[row - 1] == before[source - 1] && !(after[row - 1] == before[row - 1]);
+            if (gains) {
+                if (run_start == 0) run_start = row;
+                continue;
+            }
+            if (run_start != 0) {
+                const int run_end = row - 1;
+                const int top = shift > 0 ? run_start : run_start + shift;
+                const int bottom = shift > 0 ? run_end + shift : run_end;
+                add(top, bottom, shift);
+                add(top, screen_rows, shift);
+                add(1, screen_rows, shift);
+            }
+            run_start = 0;
+        }
+    }
+    return plans;
+}
 
 }  // namespace
 
@@ -364,33 +421,33 @@ std::size_t frame_lower_bound(const Cells* before, Position cursor_before, const
 {
     const Position start{cursor_before.row, std::min(cursor_before.column, screen_columns)};
     const Position finish{cursor_after.row, std::min(cursor_after.column, screen_columns)};
-    std::vector<Plan> plans = {{false, false, false}};
-    if (abilities.erase_in_background) plans.push_back({true, false, false});
-    // On the first frame a scroll brings in nothing that an erase of the screen does not,
-    // and it takes as many bytes for more than two rows.
+    std::vector<Plan> plans = {{false}};
+    if (abilities.erase_in_background) plans.push_back({true});
     if (abilities.scroll_region && before) {
-        for (const bool region : {false, true}) {
-            plans.push_back({false, true, region});
-            if (abilities.erase_in_background) plans.push_back({true, true, region});
+        for (const bool erases : {false, true}) {
+            if (erases && !abilities.erase_in_background) continue;
+            for (const Plan& plan : shifts(*before, after, erases)) plans.push_back(plan);
         }
     }
 
     int best = infinite;
     for (const Plan& plan : plans) {
         // Which cells a row may leave as they are, for each way the row may come to be:
-        // as it was, erased, or taken from another row by a scroll.
+        // as it was or shifted there, erased, or brought in blank by the shift.
         std::array<std::vector<Marks>, screen_rows> ways;
         for (int r = 0; r < screen_rows; ++r) {
             const Row& wanted = after[static_cast<std::size_t>(r)];
+            const bool in_band = plan.shift != 0 && r + 1 >= plan.top && r + 1 <= plan.bottom;
+            const int source = in_band ? r + plan.shift : r;
+            const bool fresh = in_band && (source + 1 < plan.top || source + 1 > plan.bottom);
             Marks here{};
             for (int c = 0; c < screen_columns; ++c) {
-                here[c] = (before && (*before)[r][c] == wanted[c]) ||
+                here[c] = (before && !fresh && (*before)[source][c] == wanted[c]) ||
                           (plan.erases_screen && is_blank(wanted[c]));
             }
             ways[r].push_back(here);
-            if (!plan.scrolls) continue;
-            // A new blank row in one colour, from the scroll.
-            if (abilities.erase_in_background) {
+            // A new blank row in one colour, from the shift.
+            if (fresh && abilities.erase_in_background) {
                 std::vector<std::uint8_t> blank_colors;
                 for (int c = 0; c < screen_columns; ++c) {
                     if (!is_blank(wanted[c]) ||
@@ -403,20 +460,6 @@ std::size_t frame_lower_bound(const Cells* before, Position cursor_before, const
                     ways[r].push_back(blank);
                 }
             }
-            // Any other row: those that match whole cost nothing; the rest together, each
-            // cell right when any of them has it (fewer bytes than any one of them).
-            Marks any = here;
-            for (int other = 0; other < screen_rows; ++other) {
-                if (other == r) continue;
-                const Row& shown = (*before)[static_cast<std::size_t>(other)];
-                if (shown == wanted) {
-                    Marks all;
-                    all.fill(true);
-                    ways[r].push_back(all);
-                }
-                for (int c = 0; c < screen_columns; ++c) any[c] = any[c] || shown[c] == wanted[c];
-            }
-            ways[r].push_back(any);
         }
 
         // Rows that may hold work, whose cursor a move may start from; and the colours
@@ -427,7 +470,7 @@ std::size_t frame_lower_bound(const Cells* before, Position cursor_before, const
             for (int c = 0; c < screen_columns; ++c) {
                 const Cell cell = after[r][c];
                 const bool changed = !before || !((*before)[r][c] == cell);
-                busy[r] = busy[r] || changed || ((plan.erases_screen || plan.scrolls) && !is_blank(cell));
+                busy[r] = busy[r] || changed || ((plan.erases_screen || plan.shift != 0) && !is_blank(cell));
                 bool right_somehow = false;
                 for (const Marks& way : ways[r]) right_somehow = right_somehow || way[c];
                 if (!right_somehow && std::find(colors.begin(), colors.end(), cell.color) == colors.end())
@@ -451,7 +494,7 @@ std::size_t frame_lower_bound(const Cells* before, Position cursor_before, const
             // IL and DL leave the cursor in column 1 of the row it was in, no better than a
             // CR, which the 2 bytes they cost beyond the one counted pay for; a scroll
             // region sends it home.
-            if (plan.region) cost = std::min(cost, move({1, 1}, to));
+            if (plan.region()) cost = std::min(cost, move({1, 1}, to));
             return cost;
         };
 
@@ -480,9 +523,7 @@ std::size_t frame_lower_bound(const Cells* before, Position cursor_before, const
         }
         if (rows_cost >= infinite) continue;
 
-        // The least scroll is an LF on the bottom row; with a region, ESC[5r LF ESC[r.
-        const int scroll_cost = !plan.scrolls ? 0 : plan.region ? 8 : 1;
-        int total = rows_cost + colors_cost + (plan.erases_screen ? 3 : 0) + scroll_cost;
+        int total = rows_cost + colors_cost + (plan.erases_screen ? 3 : 0) + shift_bytes(plan);
         if (!anything) {
             // Nothing to write: the cursor's move alone.
             total += before ? move(start, finish) : cup(finish);
