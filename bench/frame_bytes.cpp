@@ -3,7 +3,8 @@
 // session through a fake terminal that keeps every screen it is shown; each screen is
 // then encoded by the editor's frame encoder and drawn by ncurses (wide-character build)
 // into a file, both for the same terminal type, and the bytes between two keys are set
-// side by side with the goal for that change.
+// side by side with the goal for that change, and with a lower bound that no encoder
+// using the same operations can go below (frame_bound.h).
 //
 // Usage: frame_bytes [TERM, default xterm-256color]
 
@@ -22,6 +23,7 @@
 #include "console/terminfo_abilities.h"
 #include "data/cp437.h"
 #include "fake_terminal.h"
+#include "frame_bound.h"
 #include "screens/screens.h"
 #include "temp_dir.h"
 
@@ -118,6 +120,20 @@ std::vector<std::size_t> editor_bytes(const std::vector<Shown>& screens, std::si
     return bytes;
 }
 
+// The least bytes of each change, frame by frame, for a terminal with these abilities.
+std::vector<std::size_t> bound_bytes(const std::vector<Shown>& screens, std::size_t changes, FrameAbilities abilities)
+{
+    std::vector<std::size_t> bytes(changes, 0);
+    const Shown* before = nullptr;
+    for (const Shown& shown : screens) {
+        bytes[static_cast<std::size_t>(shown.presses)] +=
+            frame_lower_bound(before ? &before->cells : nullptr, before ? before->cursor : Position{},
+                              shown.cells, shown.cursor, abilities);
+        before = &shown;
+    }
+    return bytes;
+}
+
 // The same screens drawn by ncurses, which writes into a file; the bytes of each change.
 std::vector<std::size_t> curses_bytes(const std::vector<Shown>& screens, std::size_t changes, const char* term)
 {
@@ -199,6 +215,7 @@ int main(int argc, char** argv)
     const auto editor = editor_bytes(screens, changes, ColorMode::Ansi16, abilities);
     const auto plain = editor_bytes(screens, changes, ColorMode::Ansi16, {});
     const auto curses = curses_bytes(screens, changes, term);
+    const auto bound = bound_bytes(screens, changes, abilities);
 
     // Each kind of change: the figure (the largest, or the median), for each side.
     struct Row {
@@ -206,40 +223,59 @@ int main(int argc, char** argv)
         Change change;
         bool use_median;
         const char* goal;
+        bool judged_by_bound;  // the goal is at most 1.1 times the lower bound
     };
     const Row rows[] = {
-        {"viewer moved one puzzle (largest)", Change::MovedOne, false, "at most 90"},
-        {"main menu, first frame", Change::FirstFrame, false, "at most 400"},
-        {"screen cleared to another (median)", Change::Cleared, true, "at most 1.1 x its lower bound (not computed here)"},
-        {"one character typed (largest)", Change::Typed, false, "1"},
-        {"viewer paged (largest)", Change::Paged, false, "no more than with no abilities"},
+        {"viewer moved one puzzle (largest)", Change::MovedOne, false, "at most 90", false},
+        {"main menu, first frame", Change::FirstFrame, false, "at most 400", false},
+        {"screen cleared to another (median)", Change::Cleared, true, "at most 1.1 x lower bound", true},
+        {"one character typed (largest)", Change::Typed, false, "1", false},
+        {"viewer paged (largest)", Change::Paged, false, "no more than with no abilities", false},
     };
     std::printf("== bytes per change of the screen, TERM=%s (erase in background %s, repeat %s, scroll region %s)\n",
                 term, abilities.erase_in_background ? "yes" : "no", abilities.repeat ? "yes" : "no",
                 abilities.scroll_region ? "yes" : "no");
-    std::printf("%-38s %8s %8s %14s   %s\n", "change", "editor", "ncurses", "no abilities", "goal");
+    std::printf("%-38s %8s %8s %14s %12s   %s\n", "change", "editor", "ncurses", "no abilities", "lower bound",
+                "goal");
     for (const Row& row : rows) {
-        std::vector<std::size_t> ours, theirs, bare;
+        std::vector<std::size_t> ours, theirs, bare, least;
         for (std::size_t i = 0; i < changes; ++i) {
             const Change change = i == 0 ? Change::FirstFrame : steps[i - 1].change;
             if (change != row.change) continue;
             ours.push_back(editor[i]);
             theirs.push_back(curses[i]);
             bare.push_back(plain[i]);
+            least.push_back(bound[i]);
         }
         const auto figure = [&](const std::vector<std::size_t>& values) {
             return row.use_median ? median(values) : double(*std::max_element(values.begin(), values.end()));
         };
+        // The bound of the change whose figure is shown, the same way as the editor's:
+        // the median of the bounds, or the bound of the largest change.
+        double least_figure = figure(least);
+        if (!row.use_median) {
+            const auto largest = std::max_element(ours.begin(), ours.end()) - ours.begin();
+            least_figure = double(least[static_cast<std::size_t>(largest)]);
+        }
         const bool at_or_below = figure(ours) <= figure(theirs);
-        std::printf("%-38s %8.0f %8.0f %14.0f   %s, at or below ncurses: %s (%zu changes)\n", row.what, figure(ours),
-                    figure(theirs), figure(bare), row.goal, at_or_below ? "yes" : "NO", ours.size());
+        std::string judged;
+        if (row.judged_by_bound) {
+            const double ratio = least_figure > 0 ? figure(ours) / least_figure : 0;
+            char text[64];
+            std::snprintf(text, sizeof text, " (%.2f x): %s", ratio, ratio <= 1.1 ? "yes" : "NO");
+            judged = text;
+        }
+        std::printf("%-38s %8.0f %8.0f %14.0f %12.0f   %s%s, at or below ncurses: %s (%zu changes)\n", row.what,
+                    figure(ours), figure(theirs), figure(bare), least_figure, row.goal, judged.c_str(),
+                    at_or_below ? "yes" : "NO", ours.size());
     }
-    std::size_t editor_total = 0, curses_total = 0;
+    std::size_t editor_total = 0, curses_total = 0, bound_total = 0;
     for (std::size_t i = 0; i < changes; ++i) {
         editor_total += editor[i];
         curses_total += curses[i];
+        bound_total += bound[i];
     }
-    std::printf("%-38s %8zu %8zu\n", "the whole session", editor_total, curses_total);
+    std::printf("%-38s %8zu %8zu %14s %12zu\n", "the whole session", editor_total, curses_total, "", bound_total);
     const auto rgb = editor_bytes(screens, changes, ColorMode::TrueColor, abilities);
     std::printf("main menu, first frame, RGB colours: %zu\n\n", rgb[0]);
     return 0;

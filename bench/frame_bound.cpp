@@ -1,0 +1,557 @@
+#include "frame_bound.h"
+
+// Why the figure is a lower bound.
+//
+// Take any byte sequence that does the frame. Call an operation "final" when it is the
+// last to write some cell whose wanted content the terminal does not already show (a
+// glyph, a repeat, an erase; or a scroll that brings a row into place). Every other
+// operation (a cursor move, a colour, a cell written again as it was, a write that a later
+// one overwrites) is counted only as far as it moves the cursor or sets a colour. The
+// bytes then split, without overlap, into
+//   - the final operations' own bytes;
+//   - for each row-piece of final operations written one after another without a move,
+//     the moves before it (its "entry"), at least the cheapest way to its first cell from
+//     wherever the cursor could have been;
+//   - the colours;
+//   - the erase of the whole screen or the scrolls, if any;
+//   - hiding and showing the cursor, and the move to the cursor's final place.
+// Each part is bounded below on its own, by a relaxation of what the sequence must do:
+//   - Rows are costed one by one, by a dynamic programme over the row's columns that finds
+//     the cheapest row-pieces, repeats and erases covering every cell of the row that is
+//     not already right. A repeat or an erase may span cells that a later glyph
+//     overwrites (a "hole"); such a glyph's entry may come from the right, for one byte.
+//   - An entry's predecessor is not tracked across rows: it costs at least the cheapest of
+//     a CUP to the cell, the shortest move from the frame's starting cursor, and a move
+//     from any other row that has work in it, taken as if that row's cursor stood in the
+//     right column (LF: one byte per row down; CUU, CUD, VPA: three or more). Within the
+//     row it may also come from the end of a piece to its left (CUF, CHA), or from the
+//     right for one byte (a BS) whenever anything is written further right.
+//   - Colours: every colour of a cell that must be written is set at least once, by an
+//     SGR of five bytes or more; the colour in force at the start is taken as one of them
+//     (eight bytes for the first, unknown one of the first frame).
+//   - An erase of the screen (3 bytes or more) makes every cell blank in whichever colour
+//     the row wants. A shift of a band of rows (an LF on its bottom margin, SU, SD, IL, DL,
+//     with a scroll region set and reset unless the band reaches the bottom row) brings
+//     the band's rows from their old places and blank rows in any colour; a region sends
+//     the cursor home. Rows are painted where they end up.
+// What it does not cover: a frame that shifts more than one band, or shifts a band by a
+// count that puts none of its rows in place (such a shift only brings blank rows, which an
+// erase of the screen brings for fewer bytes on most screens).
+//   - The cursor is hidden (12 bytes) unless every final operation follows the one before
+//     from the starting cursor on, with no move in between.
+// Each relaxation only widens what a sequence may do or lowers what it pays, so the
+// cheapest relaxed plan costs no more than the cheapest real sequence.
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "data/cp437.h"
+
+namespace {
+
+constexpr int infinite = 1 << 24;
+constexpr int hide_and_show = 12;  // ESC[?25l and ESC[?25h
+constexpr int least_sgr = 5;       // ESC[37m: one part of two digits
+constexpr int least_full_sgr = 8;  // ESC[37;44m: both parts, for an unknown colour
+
+int digits(int n) { return n >= 100 ? 3 : n >= 10 ? 2 : 1; }
+
+// A CSI sequence with one count that may be left out when it is 1.
+int csi(int n) { return 3 + (n != 1 ? digits(n) : 0); }
+
+// CUP with each part left out at its default: ESC[H, ESC[5H, ESC[;9H, ESC[5;9H.
+int cup(Position to) { return 3 + (to.row != 1 ? digits(to.row) : 0) + (to.column != 1 ? 1 + digits(to.column) : 0); }
+
+// Within a row: CR, BS, CHA, CUF, CUB, and CR followed by CUF.
+int row_move(int from, int to)
+{
+    if (from == to) return 0;
+    int best = to == 1 ? 1 : std::min(csi(to), 1 + csi(to - 1));
+    if (to > from) return std::min(best, csi(to - from));
+    return std::min({best, from - to, csi(from - to)});
+}
+
+// Between rows, keeping the column: LF (never from the bottom row), CUD, CUU, VPA.
+int row_change(int from, int to)
+{
+    if (from == to) return 0;
+    const int best = csi(to);
+    if (to > from) return std::min({best, to - from, csi(to - from)});
+    return std::min(best, csi(from - to));
+}
+
+int move(Position from, Position to)
+{
+    if (from == to) return 0;
+    return std::min(cup(to), row_change(from.row, to.row) + row_move(from.column, to.column));
+}
+
+int glyph_bytes(Cell cell)
+{
+    const char32_t code_point = cp437_glyph(cell.character);
+    return code_point < 0x80 ? 1 : code_point < 0x800 ? 2 : 3;
+}
+
+bool is_blank(Cell cell) { return cell.character == ' '; }
+
+using Row = std::array<Cell, screen_columns>;
+using Marks = std::array<bool, screen_columns>;
+
+// What one row's programme is given.
+struct RowTask {
+    const Row* wanted;
+    Marks right{};                        // the cell may be left as it is
+    std::array<int, screen_columns + 1> entry{};  // entry from outside the row, by column (1-based)
+    int start_column = 0;                 // the starting cursor's column when it is in this row
+    bool moves = true;                    // false: nothing but writing on from the starting cursor
+};
+
+// Distance of the column being looked at from the cursor's last stop to its left: none, 1,
+// or more. A move of 10 columns or more is counted as one of fewer (a byte given away).
+enum Distance : int { At = 0, One, Few, None, distances };
+
+int step(int distance) { return distance == At ? One : distance == One ? Few : distance; }
+
+// A forward move (CUF or CHA) from a stop at this distance to `column`.
+int forward(int distance, int column)
+{
+    switch (distance) {
+    case At: return 0;
+    case One: return std::min(3, csi(column));
+    case Few: return std::min(4, csi(column));
+    default: return infinite;
+    }
+}
+
+// A span of cells under one repeat or erase, which later glyphs may overwrite.
+enum class SpanKind : std::uint8_t { Repeat, Erase, EraseToHere };
+
+struct SpanValue {
+    SpanKind kind;
+    Cell cell;  // the repeated cell; for an erase, a blank in the erase's colour
+};
+
+// Lengths of a span, as far as its count's bytes go: none yet, 1, or more. A count of 10
+// or more is counted as one of fewer (a byte given away).
+constexpr int lengths = 3;
+
+int count_bytes(int length) { return length <= 1 ? 3 : 4; }
+
+// What a row's operations so far still owe or have done.
+enum Flag : int {
+    Owes = 1,     // a piece came in from the right, so something further right comes first
+    Wrote = 2,    // something was written
+    Entered = 4,  // some piece came in from outside the row (or the row holds the start)
+    flag_sets = 8,
+};
+
+class RowProgramme {
+public:
+    RowProgramme(const RowTask& task, FrameAbilities abilities) : task_(task)
+    {
+        const Row& row = *task.wanted;
+        // Repeats of a cell that the row has at least twice, one of them not yet right;
+        // a repeat of any other cell writes nothing a glyph would not.
+        if (abilities.repeat) {
+            for (int c = 0; c < screen_columns; ++c) {
+                const Cell cell = row[c];
+                if (std::any_of(values_.begin(), values_.end(),
+                                [&](const SpanValue& v) { return v.kind == SpanKind::Repeat && v.cell == cell; }))
+                    continue;
+                int count = 0;
+                bool needed = false;
+                for (int k = 0; k < screen_columns; ++k) {
+                    if (row[k] == cell) {
+                        ++count;
+                        needed = needed || !task.right[k];
+                    }
+                }
+                if (count >= 2 && needed) values_.push_back({SpanKind::Repeat, cell});
+            }
+        }
+        if (abilities.erase_in_background) {
+            std::vector<std::uint8_t> colors;
+            for (int c = 0; c < screen_columns; ++c)
+                if (is_blank(row[c]) && !task.right[c] &&
+                    std::find(colors.begin(), colors.end(), row[c].color) == colors.end())
+                    colors.push_back(row[c].color);
+            for (const std::uint8_t color : colors) {
+                values_.push_back({SpanKind::Erase, Cell{' ', color}});
+                values_.push_back({SpanKind::EraseToHere, Cell{' ', color}});
+            }
+        }
+        spans_ = 1 + static_cast<int>(values_.size()) * lengths;
+    }
+
+    int cost() const
+    {
+        std::vector<int> now(states(), infinite), next(states(), infinite);
+        // The starting cursor stands in the row: the first piece may come from it.
+        const int first_flags = task_.start_column != 0 ? Entered : 0;
+        now[index(0, task_.start_column == 1 ? At : None, first_flags)] = 0;
+        const Row& row = *task_.wanted;
+        for (int column = 1; column <= screen_columns; ++column) {
+            if (column == task_.start_column)
+                for (int span = 0; span < spans_; ++span)
+                    for (int flags = 0; flags < flag_sets; ++flags)
+                        for (int d = 0; d < distances; ++d)
+                            if (d != At) relax(now, index(span, At, flags), now[index(span, d, flags)]);
+            close_spans(now, column);
+            std::fill(next.begin(), next.end(), infinite);
+            const Cell cell = row[column - 1];
+            const int glyph = glyph_bytes(cell);
+            const bool right = task_.right[column - 1];
+            for (int span = 0; span < spans_; ++span) {
+                for (int d = 0; d < distances; ++d) {
+                    for (int flags = 0; flags < flag_sets; ++flags) {
+                        const int base = now[index(span, d, flags)];
+                        if (base >= infinite) continue;
+                        if (span == 0) {
+                            open_column(next, column, cell, glyph, right, d, flags, base);
+                        } else {
+                            span_column(next, column, cell, glyph, span, d, flags, base);
+                        }
+                    }
+                }
+            }
+            std::swap(now, next);
+        }
+        close_spans(now, screen_columns + 1);
+        int best = infinite;
+        for (int d = 0; d < distances; ++d)
+            for (int flags = 0; flags < flag_sets; ++flags)
+                if (!(flags & Owes) && (!(flags & Wrote) || (flags & Entered))) best = std::min(best, now[index(0, d, flags)]);
+        return best;
+    }
+
+private:
+    int states() const { return spans_ * distances * flag_sets; }
+    int index(int span, int distance, int flags) const { return (span * distances + distance) * flag_sets + flags; }
+    static void relax(std::vector<int>& states, int at, int cost) { states[at] = std::min(states[at], cost); }
+
+    int value_of(int span) const { return (span - 1) / lengths; }
+    int length_of(int span) const { return (span - 1) % lengths; }
+    int span_of(int value, int length) const { return 1 + value * lengths + length; }
+
+    // The ways to start writing at `column`, each with its bytes and the flags after it.
+    template <typename Use>
+    void entries(int column, int distance, int flags, Use use) const
+    {
+        if (distance == At) {
+            use(0, flags | Wrote);
+            return;
+        }
+        if (!task_.moves) return;
+        const int settled = (flags & ~Owes) | Wrote;
+        const int from_left = forward(distance, column);
+        if (from_left < infinite) use(from_left, settled);
+        use(task_.entry[column], settled | Entered);
+        use(1, flags | Owes | Wrote);  // from the right, by a BS
+    }
+
+    // Spans that end before `column` (or at the row's end) are paid for.
+    void close_spans(std::vector<int>& states, int column) const
+    {
+        const bool row_end = column > screen_columns;
+        for (int span = 1; span < spans_; ++span) {
+            const SpanValue& value = values_[static_cast<std::size_t>(value_of(span))];
+            const int length = length_of(span);
+            if (length == 0) continue;
+            for (int d = 0; d < distances; ++d) {
+                for (int flags = 0; flags < flag_sets; ++flags) {
+                    const int base = states[index(span, d, flags)];
+                    if (base >= infinite) continue;
+                    switch (value.kind) {
+                    case SpanKind::Repeat:
+                        // The cursor stops after the repeated cells.
+                        relax(states, index(0, At, flags), base + count_bytes(length));
+                        break;
+                    case SpanKind::Erase:
+                        // ECH, or EL to the line's end; the cursor stays where it began.
+                        relax(states, index(0, d, flags), base + (row_end ? 3 : count_bytes(length)));
+                        break;
+                    case SpanKind::EraseToHere:
+                        // EL 1 from the span's last cell, reached from wherever: the
+                        // cursor stops there.
+                        relax(states, index(0, One, flags), base + 4);
+                        break;
+                    }
+                }
+            }
+        }
+    }
+
+    void open_column(std::vector<int>& next, int column, Cell cell, int glyph, bool right, int d, int flags,
+                     int base) const
+    {
+        if (right) relax(next, index(0, step(d), flags), base);
+        // A glyph, written or written again.
+        entries(column, d, flags, [&](int entry, int after) { relax(next, index(0, At, after), base + entry + glyph); });
+        for (int v = 0; v < static_cast<int>(values_.size()); ++v) {
+            const SpanValue& value = values_[static_cast<std::size_t>(v)];
+            switch (value.kind) {
+            case SpanKind::Repeat:
+                // The glyph that the repeat repeats, then the repeat's cells from the next
+                // column on. A repeated glyph that a later one overwrites costs its bytes
+                // and the later one's, which comes back from the right.
+                entries(column, d, flags, [&](int entry, int after) {
+                    const int bytes = value.cell == cell ? glyph : glyph_bytes(value.cell) + 1 + glyph;
+                    relax(next, index(span_of(v, 0), None, after), base + entry + bytes);
+                });
+                break;
+            case SpanKind::Erase:
+                entries(column, d, flags, [&](int entry, int after) {
+                    // The cursor stays at the erase's first cell: a glyph there follows it.
+                    if (cell == value.cell) {
+                        relax(next, index(span_of(v, 1), One, after), base + entry);
+                    } else {
+                        relax(next, index(span_of(v, 1), At, after), base + entry + glyph);
+                    }
+                });
+                break;
+            case SpanKind::EraseToHere:
+                // Its entry is not counted, so it counts as coming from outside.
+                if (column != 1) break;
+                if (cell == value.cell) {
+                    relax(next, index(span_of(v, 1), None, flags | Wrote | Entered), base);
+                } else if (task_.moves) {
+                    relax(next, index(span_of(v, 1), At, flags | Wrote | Entered), base + 1 + glyph);
+                }
+                break;
+            }
+        }
+    }
+
+    void span_column(std::vector<int>& next, int column, Cell cell, int glyph, int span, int d, int flags,
+                     int base) const
+    {
+        const SpanValue& value = values_[static_cast<std::size_t>(value_of(span))];
+        const int longer = span_of(value_of(span), std::min(length_of(span) + 1, lengths - 1));
+        if (cell == value.cell) {
+            relax(next, index(longer, step(d), flags), base);
+            return;
+        }
+        // A hole, written after the span. A repeat and an EL 1 leave the cursor to its
+        // right; an erase leaves it to its left.
+        if (value.kind == SpanKind::Erase) {
+            entries(column, d, flags, [&](int entry, int after) { relax(next, index(longer, At, after), base + entry + glyph); });
+        } else if (d == At) {
+            relax(next, index(longer, At, flags), base + glyph);
+        } else if (task_.moves) {
+            relax(next, index(longer, At, flags), base + 1 + glyph);
+        }
+    }
+
+    const RowTask& task_;
+    std::vector<SpanValue> values_;
+    int spans_;
+};
+
+int row_cost(const RowTask& task, FrameAbilities abilities) { return RowProgramme{task, abilities}.cost(); }
+
+// One way the frame may go: whether it erases the screen, and which band of rows it
+// shifts by how many (content moving up for a positive shift), if any.
+struct Plan {
+    bool erases_screen;
+    int top = 0, bottom = 0, shift = 0;
+    bool region() const { return shift != 0 && bottom < screen_rows; }
+};
+
+// The least bytes of a shift: an LF on the bottom margin moves a band up a row; SU, SD, IL
+// and DL take 3 bytes or more; a band above the bottom row needs a scroll region set and
+// reset (ESC[;5r ESC[r at least).
+int shift_bytes(const Plan& plan)
+{
+    if (plan.shift == 0) return 0;
+    const int count = std::abs(plan.shift);
+    int bytes = plan.shift > 0 ? std::min(count, csi(count)) : csi(count);
+    if (plan.top > 1 && plan.bottom == screen_rows) bytes = csi(count);  // IL or DL at the band's top
+    if (plan.region()) bytes += 3 + (plan.top != 1 ? digits(plan.top) : 0) + 1 + digits(plan.bottom) + 3;
+    return bytes;
+}
+
+// The shifts worth a look: for each run of rows that a shift would put in place, the band
+// from the run to the rows it leaves behind, that band down to the bottom row, and the
+// whole screen.
+std::vector<Plan> shifts(const Cells& before, const Cells& after, bool erases_screen)
+{
+    std::vector<Plan> plans;
+    const auto add = [&](int top, int bottom, int shift) {
+        top = std::max(top, 1);
+        bottom = std::min(bottom, screen_rows);
+        if (bottom - top < std::abs(shift)) return;
+        const Plan plan{erases_screen, top, bottom, shift};
+        for (const Plan& p : plans)
+            if (p.top == top && p.bottom == bottom && p.shift == shift) return;
+        plans.push_back(plan);
+    };
+    for (int shift = -(screen_rows - 1); shift < screen_rows; ++shift) {
+        if (shift == 0) continue;
+        int run_start = 0;
+        for (int row = 1; row <= screen_rows + 1; ++row) {
+            const int source = row + shift;
+            const bool gains = row <= screen_rows && source >= 1 && source <= screen_rows &&
+                               after[row - 1] == before[source - 1] && !(after[row - 1] == before[row - 1]);
+            if (gains) {
+                if (run_start == 0) run_start = row;
+                continue;
+            }
+            if (run_start != 0) {
+                const int run_end = row - 1;
+                const int top = shift > 0 ? run_start : run_start + shift;
+                const int bottom = shift > 0 ? run_end + shift : run_end;
+                add(top, bottom, shift);
+                add(top, screen_rows, shift);
+                add(1, screen_rows, shift);
+            }
+            run_start = 0;
+        }
+    }
+    return plans;
+}
+
+}  // namespace
+
+std::size_t frame_lower_bound(const Cells* before, Position cursor_before, const Cells& after,
+                              Position cursor_after, FrameAbilities abilities)
+{
+    const Position start{cursor_before.row, std::min(cursor_before.column, screen_columns)};
+    const Position finish{cursor_after.row, std::min(cursor_after.column, screen_columns)};
+    std::vector<Plan> plans = {{false}};
+    if (abilities.erase_in_background) plans.push_back({true});
+    if (abilities.scroll_region && before) {
+        for (const bool erases : {false, true}) {
+            if (erases && !abilities.erase_in_background) continue;
+            for (const Plan& plan : shifts(*before, after, erases)) plans.push_back(plan);
+        }
+    }
+
+    int best = infinite;
+    for (const Plan& plan : plans) {
+        // Which cells a row may leave as they are, for each way the row may come to be:
+        // as it was or shifted there, erased, or brought in blank by the shift.
+        std::array<std::vector<Marks>, screen_rows> ways;
+        for (int r = 0; r < screen_rows; ++r) {
+            const Row& wanted = after[static_cast<std::size_t>(r)];
+            const bool in_band = plan.shift != 0 && r + 1 >= plan.top && r + 1 <= plan.bottom;
+            const int source = in_band ? r + plan.shift : r;
+            const bool fresh = in_band && (source + 1 < plan.top || source + 1 > plan.bottom);
+            Marks here{};
+            for (int c = 0; c < screen_columns; ++c) {
+                here[c] = (before && !fresh && (*before)[source][c] == wanted[c]) ||
+                          (plan.erases_screen && is_blank(wanted[c]));
+            }
+            ways[r].push_back(here);
+            // A new blank row in one colour, from the shift.
+            if (fresh && abilities.erase_in_background) {
+                std::vector<std::uint8_t> blank_colors;
+                for (int c = 0; c < screen_columns; ++c) {
+                    if (!is_blank(wanted[c]) ||
+                        std::find(blank_colors.begin(), blank_colors.end(), wanted[c].color) != blank_colors.end())
+                        continue;
+                    blank_colors.push_back(wanted[c].color);
+                    Marks blank = here;
+                    for (int k = 0; k < screen_columns; ++k)
+                        blank[k] = blank[k] || (is_blank(wanted[k]) && wanted[k].color == wanted[c].color);
+                    ways[r].push_back(blank);
+                }
+            }
+        }
+
+        // Rows that may hold work, whose cursor a move may start from; and the colours
+        // that must be set.
+        std::array<bool, screen_rows> busy{};
+        std::vector<std::uint8_t> colors;
+        for (int r = 0; r < screen_rows; ++r) {
+            for (int c = 0; c < screen_columns; ++c) {
+                const Cell cell = after[r][c];
+                const bool changed = !before || !((*before)[r][c] == cell);
+                busy[r] = busy[r] || changed || ((plan.erases_screen || plan.shift != 0) && !is_blank(cell));
+                bool right_somehow = false;
+                for (const Marks& way : ways[r]) right_somehow = right_somehow || way[c];
+                if (!right_somehow && std::find(colors.begin(), colors.end(), cell.color) == colors.end())
+                    colors.push_back(cell.color);
+            }
+        }
+        // An erase of the screen needs a colour set too, when none was known.
+        const int colors_set = std::max(static_cast<int>(colors.size()), !before && plan.erases_screen ? 1 : 0);
+        int colors_cost = 0;
+        if (colors_set > 0) {
+            colors_cost = least_sgr * (colors_set - 1);
+            if (!before) colors_cost += least_full_sgr;
+        }
+
+        const auto entry_from_outside = [&](int r, int column, bool from_start) {
+            const Position to{r + 1, column};
+            int cost = cup(to);
+            if (before && from_start) cost = std::min(cost, move(start, to));
+            for (int other = 0; other < screen_rows; ++other)
+                if (other != r && busy[other]) cost = std::min(cost, row_change(other + 1, r + 1));
+            // IL and DL leave the cursor in column 1 of the row it was in, no better than a
+            // CR, which the 2 bytes they cost beyond the one counted pay for; a scroll
+            // region sends it home.
+            if (plan.region()) cost = std::min(cost, move({1, 1}, to));
+            return cost;
+        };
+
+        int rows_cost = 0;
+        bool anything = false;
+        bool only_start_row = true;
+        for (int r = 0; r < screen_rows && rows_cost < infinite; ++r) {
+            RowTask task;
+            task.wanted = &after[static_cast<std::size_t>(r)];
+            for (int c = 1; c <= screen_columns; ++c) task.entry[c] = entry_from_outside(r, c, true);
+            if (before && start.row == r + 1) task.start_column = start.column;
+            int row_best = infinite;
+            for (const Marks& way : ways[r]) {
+                if (std::all_of(way.begin(), way.end(), [](bool b) { return b; })) {
+                    row_best = 0;
+                    break;
+                }
+                task.right = way;
+                row_best = std::min(row_best, row_cost(task, abilities));
+            }
+            if (row_best > 0) {
+                anything = true;
+                if (!before || start.row != r + 1) only_start_row = false;
+            }
+            rows_cost += row_best;
+        }
+        if (rows_cost >= infinite) continue;
+
+        int total = rows_cost + colors_cost + (plan.erases_screen ? 3 : 0) + shift_bytes(plan);
+        if (!anything) {
+            // Nothing to write: the cursor's move alone.
+            total += before ? move(start, finish) : cup(finish);
+            best = std::min(best, total);
+            continue;
+        }
+        // The cursor's last move, from the end of some piece (the starting cursor went to
+        // the first); none if a piece could end there.
+        const int last_move = busy[finish.row - 1] ? 0 : entry_from_outside(finish.row - 1, finish.column, false);
+        // Hidden unless the whole frame is written on from the starting cursor.
+        int hidden = hide_and_show;
+        if (only_start_row) {
+            RowTask task;
+            task.wanted = &after[static_cast<std::size_t>(start.row - 1)];
+            task.start_column = start.column;
+            task.moves = false;
+            int unhidden = infinite;
+            for (const Marks& way : ways[start.row - 1]) {
+                task.right = way;
+                unhidden = std::min(unhidden, row_cost(task, abilities));
+            }
+            const int with_moves = rows_cost;
+            if (unhidden < infinite) {
+                // The row's cost without moves replaces the one with them.
+                hidden = std::min(hide_and_show, unhidden - with_moves);
+            }
+        }
+        best = std::min(best, total + hidden + last_move);
+    }
+    return static_cast<std::size_t>(best);
+}

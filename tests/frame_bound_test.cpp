@@ -1,0 +1,154 @@
+#include "frame_bound.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "console/screen_encode.h"
+
+namespace {
+
+constexpr FrameAbilities every_ability{true, true, true};
+
+Cells filled(std::uint8_t character, std::uint8_t color)
+{
+    Cells cells;
+    for (auto& line : cells) line.fill(Cell{character, color});
+    return cells;
+}
+
+void put_text(Cells& cells, int row, int column, std::string_view text, std::uint8_t color = 0x17)
+{
+    for (std::size_t k = 0; k < text.size(); ++k)
+        cells[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column - 1) + k] =
+            Cell{static_cast<std::uint8_t>(text[k]), color};
+}
+
+}  // namespace
+
+// Transitions whose cheapest byte sequence is known, each with the reason in its name.
+TEST(FrameBound, EqualsTheOptimumWhereItIsKnown)
+{
+    const Cells blank = filled(' ', 0x17);
+    Cells typed = blank;
+    put_text(typed, 5, 10, "x");
+    Cells pair = blank;
+    put_text(pair, 5, 10, "xy");
+    struct Case {
+        std::string_view name;
+        const Cells* before;
+        Position cursor_before;
+        const Cells* after;
+        Position cursor_after;
+        FrameAbilities abilities;
+        std::size_t bound;
+    };
+    const Case cases[] = {
+        {"nothing changes", &blank, {3, 4}, &blank, {3, 4}, {}, 0},
+        // ESC[24;59H: down 23 rows and right 58 columns cost 5 bytes each any other way.
+        {"cursor moved far", &blank, {1, 1}, &blank, {24, 59}, {}, 8},
+        {"cursor moved to the row's start: CR", &blank, {7, 30}, &blank, {7, 1}, {}, 1},
+        {"pending wrap shows in column 80", &blank, {7, 81}, &blank, {7, 80}, every_ability, 0},
+        {"one cell where the cursor stands: the glyph", &blank, {5, 10}, &typed, {5, 11}, every_ability, 1},
+        // Hide, ESC[5;10H, the glyph, ESC[H, show.
+        {"one cell elsewhere", &blank, {1, 1}, &typed, {1, 1}, every_ability, 6 + 7 + 1 + 3 + 6},
+        {"two cells, the cursor after them", &blank, {1, 1}, &pair, {5, 12}, {}, 6 + 7 + 2 + 6},
+        // ESC[37;44m ESC[H ESC[J: a colour must be set, and the cursor goes home anyway.
+        {"first frame, all blank", nullptr, {1, 1}, &blank, {1, 1}, every_ability, 8 + 3 + 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(frame_lower_bound(c.before, c.cursor_before, *c.after, c.cursor_after, c.abilities), c.bound);
+    }
+}
+
+namespace {
+
+// Letters that neither repeat nor match the row above or below: a row of list text.
+std::string row_text(int n)
+{
+    std::string text = "place " + std::to_string(n) + " ";
+    std::uint32_t state = static_cast<std::uint32_t>(n) * 2654435761u;
+    while (text.size() < 40) {
+        state = state * 1664525u + 1013904223u;
+        text += static_cast<char>('A' + (state >> 24) % 26);
+    }
+    return text;
+}
+
+}  // namespace
+
+// The editor's encoder is one encoder using these operations: a frame of it below the
+// bound would prove the bound wrong. Random changes of every kind the screens make, on
+// every kind of terminal.
+TEST(FrameBound, NoFrameOfTheEncoderGoesBelowIt)
+{
+    for (int set = 0; set < 8; ++set) {
+        const FrameAbilities abilities{(set & 1) != 0, (set & 2) != 0, (set & 4) != 0};
+        SCOPED_TRACE(set);
+        ScreenEncoder encoder{ColorMode::Ansi16, abilities};
+        Cells cells = filled(' ', 0x17);
+        for (int row = 1; row <= 20; ++row) put_text(cells, row, 1, row_text(row));
+        Position cursor{1, 1};
+        EXPECT_GE(encoder.frame(cells, cursor).size(), frame_lower_bound(nullptr, {1, 1}, cells, cursor, abilities));
+        std::uint32_t state = 17 + static_cast<std::uint32_t>(set);
+        const auto next = [&](std::uint32_t below) {
+            state = state * 1664525u + 1013904223u;
+            return (state >> 8) % below;
+        };
+        for (int frame = 0; frame < 25; ++frame) {
+            SCOPED_TRACE(frame);
+            const Cells old = cells;
+            const Position old_cursor = cursor;
+            switch (next(5)) {
+            case 0: {  // a band of rows shifted up or down, new rows coming in
+                const int top = 1 + static_cast<int>(next(20));
+                const int bottom = std::min(screen_rows, top + 2 + static_cast<int>(next(20)));
+                const int shift = (1 + static_cast<int>(next(3))) * (next(2) == 0 ? 1 : -1);
+                for (int row = top; row <= bottom; ++row) {
+                    const int source = row + shift;
+                    if (source >= top && source <= bottom) {
+                        cells[row - 1] = old[source - 1];
+                    } else {
+                        cells[row - 1].fill(Cell{' ', 0x17});
+                        if (next(2) == 0) put_text(cells, row, 1, row_text(static_cast<int>(next(1000))));
+                    }
+                }
+                break;
+            }
+            case 1:  // cleared to another screen
+                cells = filled(' ', next(2) == 0 ? 0x17 : 0x70);
+                for (std::uint32_t k = next(6); k > 0; --k)
+                    put_text(cells, 1 + static_cast<int>(next(25)), 1 + static_cast<int>(next(40)),
+                             row_text(static_cast<int>(next(1000))));
+                break;
+            case 2: {  // a run of one glyph, a line of a frame
+                const std::uint32_t row = next(screen_rows);
+                const std::uint32_t first = next(screen_columns);
+                const auto color = static_cast<std::uint8_t>(next(2) == 0 ? 0x17 : next(128));
+                const auto character = static_cast<std::uint8_t>(next(2) == 0 ? 0xCD : next(256));
+                for (std::uint32_t c = first; c < std::min<std::uint32_t>(first + 1 + next(60), screen_columns); ++c)
+                    cells[row][c] = Cell{character, color};
+                break;
+            }
+            case 3:  // typed at the cursor
+                if (cursor.column <= screen_columns) {
+                    cells[cursor.row - 1][cursor.column - 1] = Cell{static_cast<std::uint8_t>('A' + next(26)), 0x17};
+                    ++cursor.column;
+                }
+                break;
+            default:  // single cells anywhere
+                for (std::uint32_t k = next(20); k > 0; --k)
+                    cells[next(screen_rows)][next(screen_columns)] =
+                        Cell{static_cast<std::uint8_t>(next(256)), static_cast<std::uint8_t>(next(128))};
+                break;
+            }
+            if (next(3) == 0)
+                cursor = {static_cast<int>(next(screen_rows)) + 1, static_cast<int>(next(screen_columns + 1)) + 1};
+            const std::size_t bytes = encoder.frame(cells, cursor).size();
+            EXPECT_GE(bytes, frame_lower_bound(&old, old_cursor, cells, cursor, abilities));
+        }
+    }
+}
