@@ -149,6 +149,16 @@ enum Flag : int {
     flag_sets = 8,
 };
 
+// What a row's programme finds: the least bytes of the frame up to the end of this row's
+// work, by the column where the cursor stands when the row is left (1 to 80), or with the
+// cursor left at a column that is not followed (an erase leaves it behind).
+struct RowResult {
+    int best = infinite;  // whatever the cursor's place
+    std::array<int, screen_columns + 1> exit;
+    int exit_anywhere = infinite;
+    RowResult() { exit.fill(infinite); }
+};
+
 class RowProgramme {
 public:
     RowProgramme(const RowTask& task, FrameAbilities abilities) : task_(task)
@@ -185,10 +195,28 @@ public:
             }
         }
         spans_ = 1 + static_cast<int>(values_.size()) * lengths;
+        least_entry_ = *std::min_element(task.entry.begin() + 1, task.entry.end());
     }
 
-    int cost() const
+    RowResult cost() const
     {
+        RowResult result;
+        // Whether every cell from a column on may stay as it is: the row may be left there.
+        std::array<bool, screen_columns + 2> rest_right{};
+        rest_right[screen_columns + 1] = true;
+        for (int column = screen_columns; column >= 1; --column)
+            rest_right[column] = rest_right[column + 1] && task_.right[column - 1];
+        const auto leave = [&](const std::vector<int>& states, int column) {
+            if (!rest_right[column]) return;
+            for (int flags = 0; flags < flag_sets; ++flags) {
+                if (!finished(flags)) continue;
+                const int at = states[index(0, At, flags)];
+                const int behind = states[index(0, One, flags)];
+                int& here = result.exit[std::min(column, screen_columns)];
+                here = std::min(here, at);
+                if (column > 1) result.exit[column - 1] = std::min(result.exit[column - 1], behind);
+            }
+        };
         std::vector<int> now(states(), infinite), next(states(), infinite);
         // The starting cursor stands in the row: the first piece may come from it.
         const int first_flags = task_.start_column != 0 ? Entered : 0;
@@ -200,7 +228,8 @@ public:
                     for (int flags = 0; flags < flag_sets; ++flags)
                         for (int d = 0; d < distances; ++d)
                             if (d != At) relax(now, index(span, At, flags), now[index(span, d, flags)]);
-            close_spans(now, column);
+            close_spans(now, column, result, rest_right[column]);
+            leave(now, column);
             std::fill(next.begin(), next.end(), infinite);
             const Cell cell = row[column - 1];
             const int glyph = glyph_bytes(cell);
@@ -220,15 +249,17 @@ public:
             }
             std::swap(now, next);
         }
-        close_spans(now, screen_columns + 1);
-        int best = infinite;
+        close_spans(now, screen_columns + 1, result, true);
+        leave(now, screen_columns + 1);
         for (int d = 0; d < distances; ++d)
             for (int flags = 0; flags < flag_sets; ++flags)
-                if (!(flags & Owes) && (!(flags & Wrote) || (flags & Entered))) best = std::min(best, now[index(0, d, flags)]);
-        return best;
+                if (finished(flags)) result.best = std::min(result.best, now[index(0, d, flags)]);
+        return result;
     }
 
 private:
+    static bool finished(int flags) { return !(flags & Owes) && (!(flags & Wrote) || (flags & Entered)); }
+
     int states() const { return spans_ * distances * flag_sets; }
     int index(int span, int distance, int flags) const { return (span * distances + distance) * flag_sets + flags; }
     static void relax(std::vector<int>& states, int at, int cost) { states[at] = std::min(states[at], cost); }
@@ -249,12 +280,13 @@ private:
         const int settled = (flags & ~Owes) | Wrote;
         const int from_left = forward(distance, column);
         if (from_left < infinite) use(from_left, settled);
-        use(task_.entry[column], settled | Entered);
+        // The row is done in one visit: one piece comes in from outside it.
+        if (!(flags & Entered)) use(task_.entry[column], settled | Entered);
         use(1, flags | Owes | Wrote);  // from the right, by a BS
     }
 
     // Spans that end before `column` (or at the row's end) are paid for.
-    void close_spans(std::vector<int>& states, int column) const
+    void close_spans(std::vector<int>& states, int column, RowResult& result, bool rest_right) const
     {
         const bool row_end = column > screen_columns;
         for (int span = 1; span < spans_; ++span) {
@@ -273,6 +305,10 @@ private:
                     case SpanKind::Erase:
                         // ECH, or EL to the line's end; the cursor stays where it began.
                         relax(states, index(0, d, flags), base + (row_end ? 3 : count_bytes(length)));
+                        // The cursor stays at the erase's first cell, which is not followed
+                        // further back than one column.
+                        if (rest_right && d != At && d != One && finished(flags))
+                            result.exit_anywhere = std::min(result.exit_anywhere, base + (row_end ? 3 : count_bytes(length)));
                         break;
                     case SpanKind::EraseToHere:
                         // EL 1 from the span's last cell, reached from wherever: the
@@ -314,12 +350,12 @@ private:
                 });
                 break;
             case SpanKind::EraseToHere:
-                // Its entry is not counted, so it counts as coming from outside.
-                if (column != 1) break;
+                // Sent from wherever the cursor comes into the row: the cheapest entry.
+                if (column != 1 || (flags & Entered)) break;
                 if (cell == value.cell) {
-                    relax(next, index(span_of(v, 1), None, flags | Wrote | Entered), base);
+                    relax(next, index(span_of(v, 1), None, flags | Wrote | Entered), base + least_entry_);
                 } else if (task_.moves) {
-                    relax(next, index(span_of(v, 1), At, flags | Wrote | Entered), base + 1 + glyph);
+                    relax(next, index(span_of(v, 1), At, flags | Wrote | Entered), base + least_entry_ + 1 + glyph);
                 }
                 break;
             }
@@ -349,9 +385,10 @@ private:
     const RowTask& task_;
     std::vector<SpanValue> values_;
     int spans_;
+    int least_entry_;
 };
 
-int row_cost(const RowTask& task, FrameAbilities abilities) { return RowProgramme{task, abilities}.cost(); }
+RowResult row_cost(const RowTask& task, FrameAbilities abilities) { return RowProgramme{task, abilities}.cost(); }
 
 // One way the frame may go: whether it erases the screen, and which band of rows it
 // shifts by how many (content moving up for a positive shift), if any.
@@ -485,56 +522,76 @@ std::size_t frame_lower_bound(const Cells* before, Position cursor_before, const
             if (!before) colors_cost += least_full_sgr;
         }
 
-        const auto entry_from_outside = [&](int r, int column, bool from_start) {
-            const Position to{r + 1, column};
-            int cost = cup(to);
-            if (before && from_start) cost = std::min(cost, move(start, to));
-            for (int other = 0; other < screen_rows; ++other)
-                if (other != r && busy[other]) cost = std::min(cost, row_change(other + 1, r + 1));
-            // IL and DL leave the cursor in column 1 of the row it was in, no better than a
-            // CR, which the 2 bytes they cost beyond the one counted pay for; a scroll
-            // region sends it home.
-            if (plan.region()) cost = std::min(cost, move({1, 1}, to));
-            return cost;
+        // Where the cursor may stand before the next row's work: a column, or anywhere in
+        // the row (column 0), or not known at all (row 0: the first frame).
+        struct Stand {
+            int row, column, bytes;
+        };
+        std::vector<Stand> stands;
+        if (!before) {
+            stands.push_back({0, 0, 0});
+        } else {
+            stands.push_back({start.row, start.column, 0});
+            // A scroll region sends the cursor home when it is set and when it is reset.
+            if (plan.region()) stands.push_back({1, 1, 0});
+            // IL and DL leave it in column 1 of the band's top; an LF on the bottom margin
+            // leaves it somewhere in the bottom row.
+            if (plan.shift != 0 && !plan.region()) {
+                stands.push_back({plan.top, 1, 0});
+                if (plan.shift > 0) stands.push_back({plan.bottom, 0, 0});
+            }
+        }
+        const auto reach = [](const Stand& from, Position to) {
+            if (from.row == 0) return cup(to);
+            if (from.column == 0) return std::min(cup(to), row_change(from.row, to.row));
+            return move({from.row, from.column}, to);
         };
 
-        int rows_cost = 0;
         bool anything = false;
         bool only_start_row = true;
-        for (int r = 0; r < screen_rows && rows_cost < infinite; ++r) {
+        for (int r = 0; r < screen_rows && !stands.empty(); ++r) {
+            if (std::any_of(ways[r].begin(), ways[r].end(), [](const Marks& way) {
+                    return std::all_of(way.begin(), way.end(), [](bool b) { return b; });
+                }))
+                continue;  // no work: the row is passed over
+            anything = true;
+            if (!before || start.row != r + 1) only_start_row = false;
             RowTask task;
             task.wanted = &after[static_cast<std::size_t>(r)];
-            for (int c = 1; c <= screen_columns; ++c) task.entry[c] = entry_from_outside(r, c, true);
-            if (before && start.row == r + 1) task.start_column = start.column;
-            int row_best = infinite;
+            for (int c = 1; c <= screen_columns; ++c) {
+                int least = infinite;
+                for (const Stand& from : stands) least = std::min(least, from.bytes + reach(from, {r + 1, c}));
+                task.entry[c] = least;
+            }
+            RowResult row;
             for (const Marks& way : ways[r]) {
-                if (std::all_of(way.begin(), way.end(), [](bool b) { return b; })) {
-                    row_best = 0;
-                    break;
-                }
                 task.right = way;
-                row_best = std::min(row_best, row_cost(task, abilities));
+                const RowResult found = row_cost(task, abilities);
+                row.best = std::min(row.best, found.best);
+                row.exit_anywhere = std::min(row.exit_anywhere, found.exit_anywhere);
+                for (int c = 1; c <= screen_columns; ++c) row.exit[c] = std::min(row.exit[c], found.exit[c]);
             }
-            if (row_best > 0) {
-                anything = true;
-                if (!before || start.row != r + 1) only_start_row = false;
-            }
-            rows_cost += row_best;
+            stands.clear();
+            for (int c = 1; c <= screen_columns; ++c)
+                if (row.exit[c] < infinite) stands.push_back({r + 1, c, row.exit[c]});
+            if (row.exit_anywhere < infinite) stands.push_back({r + 1, 0, row.exit_anywhere});
         }
-        if (rows_cost >= infinite) continue;
+        if (stands.empty()) continue;
 
-        int total = rows_cost + colors_cost + (plan.erases_screen ? 3 : 0) + shift_bytes(plan);
+        int total = colors_cost + (plan.erases_screen ? 3 : 0) + shift_bytes(plan);
         if (!anything) {
             // Nothing to write: the cursor's move alone.
             total += before ? move(start, finish) : cup(finish);
             best = std::min(best, total);
             continue;
         }
-        // The cursor's last move, from the end of some piece (the starting cursor went to
-        // the first); none if a piece could end there.
-        const int last_move = busy[finish.row - 1] ? 0 : entry_from_outside(finish.row - 1, finish.column, false);
-        // Hidden unless the whole frame is written on from the starting cursor.
-        int hidden = hide_and_show;
+        // The rows' bytes with the cursor's last move.
+        int rows_and_last = infinite;
+        for (const Stand& from : stands) rows_and_last = std::min(rows_and_last, from.bytes + reach(from, finish));
+        total += rows_and_last;
+        // Hidden unless the whole frame is written on from the starting cursor, which then
+        // moves at least within its row or to another.
+        int rows_bytes = rows_and_last + hide_and_show;
         if (only_start_row) {
             RowTask task;
             task.wanted = &after[static_cast<std::size_t>(start.row - 1)];
@@ -543,15 +600,11 @@ std::size_t frame_lower_bound(const Cells* before, Position cursor_before, const
             int unhidden = infinite;
             for (const Marks& way : ways[start.row - 1]) {
                 task.right = way;
-                unhidden = std::min(unhidden, row_cost(task, abilities));
+                unhidden = std::min(unhidden, row_cost(task, abilities).best);
             }
-            const int with_moves = rows_cost;
-            if (unhidden < infinite) {
-                // The row's cost without moves replaces the one with them.
-                hidden = std::min(hide_and_show, unhidden - with_moves);
-            }
+            if (unhidden < infinite) rows_bytes = std::min(rows_bytes, unhidden + reach({start.row, 0, 0}, finish));
         }
-        best = std::min(best, total + hidden + last_move);
+        best = std::min(best, total - rows_and_last + rows_bytes);
     }
     return static_cast<std::size_t>(best);
 }
