@@ -143,10 +143,9 @@ int count_bytes(int length) { return length <= 1 ? 3 : 4; }
 
 // What a row's operations so far still owe or have done.
 enum Flag : int {
-    Owes = 1,     // a piece came in from the right, so something further right comes first
-    Wrote = 2,    // something was written
-    Entered = 4,  // some piece came in from outside the row (or the row holds the start)
-    flag_sets = 8,
+    Wrote = 1,    // something was written
+    Entered = 2,  // the piece from outside the row came in (or the row holds the start)
+    flag_sets = 4,
 };
 
 // What a row's programme finds: the least bytes of the frame up to the end of this row's
@@ -258,7 +257,7 @@ public:
     }
 
 private:
-    static bool finished(int flags) { return !(flags & Owes) && (!(flags & Wrote) || (flags & Entered)); }
+    static bool finished(int flags) { return !(flags & Wrote) || (flags & Entered); }
 
     int states() const { return spans_ * distances * flag_sets; }
     int index(int span, int distance, int flags) const { return (span * distances + distance) * flag_sets + flags; }
@@ -277,12 +276,11 @@ private:
             return;
         }
         if (!task_.moves) return;
-        const int settled = (flags & ~Owes) | Wrote;
+        const int settled = flags | Wrote;
         const int from_left = forward(distance, column);
         if (from_left < infinite) use(from_left, settled);
         // The row is done in one visit: one piece comes in from outside it.
         if (!(flags & Entered)) use(task_.entry[column], settled | Entered);
-        use(1, flags | Owes | Wrote);  // from the right, by a BS
     }
 
     // Spans that end before `column` (or at the row's end) are paid for.
