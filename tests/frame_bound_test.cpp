@@ -36,6 +36,12 @@ TEST(FrameBound, EqualsTheOptimumWhereItIsKnown)
     put_text(typed, 5, 10, "x");
     Cells pair = blank;
     put_text(pair, 5, 10, "xy");
+    Cells stacked = blank;
+    put_text(stacked, 5, 10, "x");
+    put_text(stacked, 6, 10, "y");
+    Cells apart = blank;
+    put_text(apart, 3, 10, "x");
+    put_text(apart, 20, 50, "y");
     struct Case {
         std::string_view name;
         const Cells* before;
@@ -55,6 +61,10 @@ TEST(FrameBound, EqualsTheOptimumWhereItIsKnown)
         // Hide, ESC[5;10H, the glyph, ESC[H, show.
         {"one cell elsewhere", &blank, {1, 1}, &typed, {1, 1}, every_ability, 6 + 7 + 1 + 3 + 6},
         {"two cells, the cursor after them", &blank, {1, 1}, &pair, {5, 12}, {}, 6 + 7 + 2 + 6},
+        // x, then LF and BS under it, y; any other order climbs back for 3 bytes or more.
+        {"the next row, a column back", &blank, {5, 10}, &stacked, {6, 11}, every_ability, 12 + 1 + 2 + 1},
+        // x, then ESC[20;50H: a VPA and a CHA, or a CUD and a CUF, take 10 bytes.
+        {"far rows, far columns", &blank, {3, 10}, &apart, {20, 51}, every_ability, 12 + 1 + 8 + 1},
         // ESC[37;44m ESC[H ESC[J: a colour must be set, and the cursor goes home anyway.
         {"first frame, all blank", nullptr, {1, 1}, &blank, {1, 1}, every_ability, 8 + 3 + 3},
     };
@@ -85,6 +95,12 @@ std::string row_text(int n)
 // every kind of terminal.
 TEST(FrameBound, NoFrameOfTheEncoderGoesBelowIt)
 {
+    // Under the sanitizers the bound runs tens of times slower: fewer frames each.
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr int random_frames = 6;
+#else
+    constexpr int random_frames = 25;
+#endif
     for (int set = 0; set < 8; ++set) {
         const FrameAbilities abilities{(set & 1) != 0, (set & 2) != 0, (set & 4) != 0};
         SCOPED_TRACE(set);
@@ -98,7 +114,7 @@ TEST(FrameBound, NoFrameOfTheEncoderGoesBelowIt)
             state = state * 1664525u + 1013904223u;
             return (state >> 8) % below;
         };
-        for (int frame = 0; frame < 25; ++frame) {
+        for (int frame = 0; frame < random_frames; ++frame) {
             SCOPED_TRACE(frame);
             const Cells old = cells;
             const Position old_cursor = cursor;
