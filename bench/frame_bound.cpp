@@ -1,46 +1,53 @@
 #include "frame_bound.h"
 
-// Why the figure is a lower bound.
+// What the figure is a lower bound over, and why.
 //
-// Take any byte sequence that does the frame. Call an operation "final" when it is the
-// last to write some cell whose wanted content the terminal does not already show (a
-// glyph, a repeat, an erase; or a scroll that brings a row into place). Every other
-// operation (a cursor move, a colour, a cell written again as it was, a write that a later
-// one overwrites) is counted only as far as it moves the cursor or sets a colour. The
-// bytes then split, without overlap, into
+// The sequences it covers are those that do a frame in this order: at most one shift of
+// one band of rows (or an erase of the screen) first, then the rows with work from top to
+// bottom, each row's work in one visit from left to right (a glyph may still go back
+// into the cells a repeat or an erase has just covered), then the cursor's move to its
+// place. The editor's encoder works in that order. A sequence that visits a row twice or
+// goes back up may be shorter than the figure; so may one that shifts two bands.
+//
+// Take such a sequence. Call an operation "final" when it is the last to write some cell
+// whose wanted content the terminal does not already show (a glyph, a repeat, an erase; or
+// a scroll that brings a row into place). Every other operation (a cursor move, a colour, a
+// cell written again as it was, a write that a later one overwrites) is counted only as far
+// as it moves the cursor or sets a colour. The bytes then split, without overlap, into
 //   - the final operations' own bytes;
-//   - for each row-piece of final operations written one after another without a move,
-//     the moves before it (its "entry"), at least the cheapest way to its first cell from
-//     wherever the cursor could have been;
+//   - the moves before each row-piece of final operations written one after another;
 //   - the colours;
-//   - the erase of the whole screen or the scrolls, if any;
+//   - the erase of the whole screen or the shift, if any;
 //   - hiding and showing the cursor, and the move to the cursor's final place.
-// Each part is bounded below on its own, by a relaxation of what the sequence must do:
-//   - Rows are costed one by one, by a dynamic programme over the row's columns that finds
-//     the cheapest row-pieces, repeats and erases covering every cell of the row that is
-//     not already right. A repeat or an erase may span cells that a later glyph
-//     overwrites (a "hole"); such a glyph's entry may come from the right, for one byte.
-//   - An entry's predecessor is not tracked across rows: it costs at least the cheapest of
-//     a CUP to the cell, the shortest move from the frame's starting cursor, and a move
-//     from any other row that has work in it, taken as if that row's cursor stood in the
-//     right column (LF: one byte per row down; CUU, CUD, VPA: three or more). Within the
-//     row it may also come from the end of a piece to its left (CUF, CHA), or from the
-//     right for one byte (a BS) whenever anything is written further right.
+// Each part is bounded below:
+//   - Rows are costed by a dynamic programme over the row's columns that finds the
+//     cheapest row-pieces, repeats and erases covering every cell of the row that is not
+//     already right. A repeat or an erase may span cells that a later glyph overwrites (a
+//     "hole"); such a glyph's entry from the right costs one byte.
+//   - A programme across the rows carries the cursor's column from one row's last stop to
+//     the next row's first piece, and costs the cheapest real move between them (CUP, VPA,
+//     CUD, CUU, LF, CR, CHA, CUF, CUB, BS, with their counts' digits). Where the column
+//     is not followed (an erase left the cursor more than a column back) the move costs
+//     the cheaper of a CUP and a change of row alone. Rows with no work are passed over. The starting cursor, or home after a
+//     scroll region, or the band's top after an IL or DL, or anywhere in the bottom row
+//     after an LF on the margin, is where the first row's move starts from.
+//   - Within a row a piece comes from the end of one to its left (CUF or CHA, a move of 10
+//     columns or more counted a byte short).
 //   - Colours: every colour of a cell that must be written is set at least once, by an
 //     SGR of five bytes or more; the colour in force at the start is taken as one of them
-//     (eight bytes for the first, unknown one of the first frame).
+//     (eight bytes for the first, unknown one of the first frame). A colour that comes back
+//     is not paid again.
 //   - An erase of the screen (3 bytes or more) makes every cell blank in whichever colour
 //     the row wants. A shift of a band of rows (an LF on its bottom margin, SU, SD, IL, DL,
 //     with a scroll region set and reset unless the band reaches the bottom row) brings
-//     the band's rows from their old places and blank rows in any colour; a region sends
-//     the cursor home. Rows are painted where they end up.
-// What it does not cover: a frame that shifts more than one band, or shifts a band by a
-// count that puts none of its rows in place (such a shift only brings blank rows, which an
-// erase of the screen brings for fewer bytes on most screens).
+//     the band's rows from their old places and blank rows in any colour. Only shifts that
+//     put at least one row in place are tried; any other brings nothing but blank rows,
+//     which an erase of the screen brings for fewer bytes on most screens, so the figure
+//     does not cover it where the terminal cannot erase in the background colour.
 //   - The cursor is hidden (12 bytes) unless every final operation follows the one before
 //     from the starting cursor on, with no move in between.
 // Each relaxation only widens what a sequence may do or lowers what it pays, so the
-// cheapest relaxed plan costs no more than the cheapest real sequence.
+// cheapest relaxed plan costs no more than the cheapest sequence of that order.
 
 #include <algorithm>
 #include <array>
@@ -105,7 +112,9 @@ using Marks = std::array<bool, screen_columns>;
 struct RowTask {
     const Row* wanted;
     Marks right{};                        // the cell may be left as it is
-    std::array<int, screen_columns + 1> entry{};  // entry from outside the row, by column (1-based)
+    // The frame's bytes up to the row's first piece, with the move to it, by the piece's
+    // column (1-based).
+    std::array<int, screen_columns + 1> entry{};
     int start_column = 0;                 // the starting cursor's column when it is in this row
     bool moves = true;                    // false: nothing but writing on from the starting cursor
 };
