@@ -52,13 +52,16 @@ bool read_input(ToolIo& io, const std::string& name, std::string& text)
         report_system_error(io, name, errno);
         return false;
     }
-    // Read straight into the text, with room for the whole of a regular file at once.
+    // Read straight into the text, with room for the whole of a regular file and the byte
+    // past it, so that the read that finds the end needs no more room; a pipe's text grows
+    // by doubling, and only once the room is full.
     struct stat status {};
     std::size_t room = 65536;
     if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) room = static_cast<std::size_t>(status.st_size) + 1;
     std::size_t filled = 0;
+    text.resize(room);
     for (;;) {
-        if (text.size() - filled < room) text.resize(filled + room);
+        if (filled == text.size()) text.resize(filled + room);
         const ssize_t got = ::read(fd, text.data() + filled, text.size() - filled);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) {
@@ -76,30 +79,66 @@ bool read_input(ToolIo& io, const std::string& name, std::string& text)
     return true;
 }
 
-bool write_output_file(ToolIo& io, const std::string& name, std::string_view text)
-{
-    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        report_system_error(io, name, errno);
-        return false;
+// Where an export's text goes: standard output, or a file, created or emptied when this is
+// made. The text is handed over in runs as it is made, so that the text of a large file is
+// never held whole.
+class ExportOutput {
+public:
+    // Standard output for an empty name or "-".
+    ExportOutput(ToolIo& io, const std::string& name) : io_(io), name_(name)
+    {
+        if (name.empty() || name == "-") return;
+        fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (fd_ < 0) failed_ = report(errno);
     }
-    while (!text.empty()) {
-        const ssize_t put = ::write(fd, text.data(), text.size());
-        if (put < 0 && errno == EINTR) continue;
-        if (put < 0) {
-            const int error_number = errno;
-            ::close(fd);
-            report_system_error(io, name, error_number);
-            return false;
+    ~ExportOutput()
+    {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    ExportOutput(const ExportOutput&) = delete;
+    ExportOutput& operator=(const ExportOutput&) = delete;
+
+    // False once a message has been given: nothing more is written then.
+    bool good() const { return !failed_; }
+
+    void write(std::string_view text)
+    {
+        if (failed_) return;
+        if (fd_ < 0) {
+            io_.out << text;
+            return;
         }
-        text.remove_prefix(static_cast<std::size_t>(put));
+        while (!text.empty()) {
+            const ssize_t put = ::write(fd_, text.data(), text.size());
+            if (put < 0 && errno == EINTR) continue;
+            if (put < 0) {
+                failed_ = report(errno);
+                return;
+            }
+            text.remove_prefix(static_cast<std::size_t>(put));
+        }
     }
-    if (::close(fd) != 0) {
-        report_system_error(io, name, errno);
-        return false;
+
+    // Closes the file; true when all of the text went out.
+    bool finish()
+    {
+        if (fd_ >= 0 && ::close(fd_) != 0 && !failed_) failed_ = report(errno);
+        fd_ = -1;
+        return !failed_;
     }
-    return true;
-}
+
+private:
+    bool report(int error_number)
+    {
+        report_system_error(io_, name_, error_number);
+        return true;
+    }
+
+    ToolIo& io_;
+    const std::string& name_;
+    int fd_ = -1;
+    bool failed_ = false;
+};
 
 std::string counted(std::int64_t n, std::string_view thing)
 {
@@ -123,6 +162,23 @@ void append_listing_line(std::string& out, std::int32_t number, std::size_t widt
     const std::size_t last = out.find_last_not_of(' ');
     out.resize(std::max(start, last + 1));
     out += '\n';
+}
+
+// The most bytes that a stored field of `width` bytes takes as a CSV field: a byte's glyph
+// takes at most three bytes of UTF-8.
+constexpr std::size_t longest_exported_field(std::size_t width) { return longest_csv_field(3 * width); }
+
+// A stored field written at `out` as one CSV field of UTF-8 text, without its padding; gives
+// the end of what was written. A field of printable ASCII alone (`ascii`), the usual kind,
+// is already its own UTF-8 and goes straight from the record; any other is turned into
+// glyphs in `scratch` first.
+char* put_exported_field(char* out, std::string_view field, bool ascii, std::string& scratch)
+{
+    const std::string_view text = without_padding(field);
+    if (ascii) return put_csv_field(out, text);
+    scratch.clear();
+    append_as_utf8(scratch, text);
+    return put_csv_field(out, scratch);
 }
 
 // All the whole records of the open file and the count; a short last record, which the
@@ -257,27 +313,38 @@ int export_puzzles(ToolIo& io, const std::string& file_name)
 {
     if (!file_exists(puzzle_file_name)) return report_missing(io, puzzle_file_name);
     const auto [count, records] = read_stored_puzzles(io);
-    std::string csv;
-    csv.reserve(records.size() + 64);
-    append_csv_record(csv, {"category", "puzzle"});
-    std::vector<std::string_view> fields(2);
-    std::string category;
-    std::string puzzle;
-    for (std::size_t at = 0; at < records.size(); at += puzzle_record_size) {
+    ExportOutput output{io, file_name};
+    // The lines are gathered in a run of about this many bytes before they are handed over:
+    // few writes, and a buffer that the processor keeps at hand.
+    constexpr std::size_t run_size = 64 * 1024;
+    std::string run;
+    run.reserve(run_size);
+    append_csv_record(run, {"category", "puzzle"});
+    // Each line is put together in a buffer of its own, then added to the run whole: one
+    // addition to the run a record rather than one a field and separator.
+    constexpr std::size_t longest_line =
+        longest_exported_field(category_width) + 1 + longest_exported_field(puzzle_width) + 2;
+    std::array<char, longest_line> line;
+    std::string scratch;
+    for (std::size_t at = 0; at < records.size() && output.good(); at += puzzle_record_size) {
+        // The record as append_csv_record writes one: the fields, a comma between, CRLF.
         const std::string_view record = std::string_view(records).substr(at, puzzle_record_size);
-        category.clear();
-        append_as_utf8(category, without_padding(record.substr(0, category_width)));
-        puzzle.clear();
-        append_as_utf8(puzzle, without_padding(record.substr(category_width)));
-        fields[0] = category;
-        fields[1] = puzzle;
-        append_csv_record(csv, fields);
+        // The padding is printable ASCII too, so one look at the whole record does for both
+        // fields.
+        const bool ascii = is_printable_ascii(record);
+        char* end = put_exported_field(line.data(), record.substr(0, category_width), ascii, scratch);
+        *end++ = ',';
+        end = put_exported_field(end, record.substr(category_width), ascii, scratch);
+        *end++ = '\r';
+        *end++ = '\n';
+        run.append(line.data(), end);
+        if (run.size() >= run_size - longest_line) {
+            output.write(run);
+            run.clear();
+        }
     }
-    if (file_name.empty() || file_name == "-") {
-        io.out << csv;
-        return exit_done;
-    }
-    return write_output_file(io, file_name, csv) ? exit_done : exit_trouble;
+    output.write(run);
+    return output.finish() ? exit_done : exit_trouble;
 }
 
 int import_puzzles(ToolIo& io, const std::string& input_name, bool dry_run)

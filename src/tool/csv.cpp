@@ -2,17 +2,26 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace {
 
 constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
 
 // The bytes that may end an unquoted field: a comma, a line end, or a quote, which has no
-// place inside one.
+// place inside one. They are also the bytes that a field must be quoted to hold.
 constexpr auto ends_unquoted = [] {
     std::array<bool, 256> ends{};
     for (const unsigned char c : {',', '\n', '\r', '"'}) ends[c] = true;
     return ends;
+}();
+
+// The bytes that each byte takes inside a quoted field: a quote is written twice.
+constexpr auto quoted_length = [] {
+    std::array<unsigned char, 256> lengths{};
+    lengths.fill(1);
+    lengths['"'] = 2;
+    return lengths;
 }();
 
 }  // namespace
@@ -33,7 +42,9 @@ bool CsvReader::next(CsvRecord& record)
     // field), counting them so that later records name their line.
     const auto skip = [&](std::size_t end) { at_ = end; };
     const auto consume = [&](std::size_t end) {
-        for (std::size_t at = text_.find('\n', at_); at < end; at = text_.find('\n', at + 1)) ++line_;
+        // Only the text passed over is counted: a search for the next line break would run
+        // on to the end of the line for each part of a field with doubled quotes.
+        line_ += static_cast<std::size_t>(std::count(text_.begin() + at_, text_.begin() + end, '\n'));
         at_ = end;
     };
     const auto skip_rest_of_line = [&] {
@@ -120,23 +131,39 @@ bool CsvReader::next(CsvRecord& record)
 
 void append_csv_field(std::string& out, std::string_view field)
 {
-    // The bytes that end an unquoted field are those that a field must be quoted to hold.
-    const bool quoted = std::any_of(field.begin(), field.end(),
-                                    [](char c) { return ends_unquoted[static_cast<unsigned char>(c)]; }) ||
-                        (!field.empty() && (field.front() == ' ' || field.back() == ' '));
+    // Room for the longest form, cut back to what was written.
+    const std::size_t start = out.size();
+    out.resize(start + longest_csv_field(field.size()));
+    char* const end = put_csv_field(out.data() + start, field);
+    out.resize(static_cast<std::size_t>(end - out.data()));
+}
+
+char* put_csv_field(char* out, std::string_view field)
+{
+    // One pass copies the field one byte on, where it goes when it is quoted, with each
+    // quote written twice, and finds on the way whether it must be quoted at all.
+    char* at = out + 1;
+    unsigned char ends = 0;
+    for (const char c : field) {
+        const auto byte = static_cast<unsigned char>(c);
+        ends |= ends_unquoted[byte];
+        // The byte, then a second quote after it, which is kept only when the byte is a
+        // quote too: the end moves past it then. The step is looked up rather than
+        // tested, so that a field with quotes at no fixed place costs no mispredicted
+        // branches.
+        at[0] = c;
+        at[1] = '"';
+        at += quoted_length[byte];
+    }
+    const bool quoted = ends != 0 || (!field.empty() && (field.front() == ' ' || field.back() == ' '));
     if (!quoted) {
-        out.append(field);
-        return;
+        // No quote in the field, so the copy is the field itself: it moves back into place.
+        std::memmove(out, out + 1, field.size());
+        return out + field.size();
     }
-    out += '"';
-    // Each quote inside is written twice: the text up to and with it, then the quote again.
-    for (std::size_t quote = field.find('"'); quote != std::string_view::npos; quote = field.find('"')) {
-        out.append(field.substr(0, quote + 1));
-        out += '"';
-        field.remove_prefix(quote + 1);
-    }
-    out.append(field);
-    out += '"';
+    out[0] = '"';
+    *at++ = '"';
+    return at;
 }
 
 void append_csv_record(std::string& out, const std::vector<std::string_view>& fields)

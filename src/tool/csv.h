@@ -33,5 +33,12 @@ private:
 // The field as one CSV field: quoted when it holds a comma, a double quote, a line break,
 // or a space at its start or end, which some readers would otherwise drop.
 void append_csv_field(std::string& out, std::string_view field);
+// The most bytes that a field of `size` bytes takes as a CSV field: every byte a quote,
+// written twice, and the quotes around them.
+constexpr std::size_t longest_csv_field(std::size_t size) { return 2 * size + 2; }
+// The same field written at `out`, which has room for longest_csv_field(field.size())
+// bytes; gives the end of what was written. For a writer of many records that puts each
+// line together in a buffer of its own.
+char* put_csv_field(char* out, std::string_view field);
 // The fields as one CSV record, ended with CRLF.
 void append_csv_record(std::string& out, const std::vector<std::string_view>& fields);

@@ -13,24 +13,47 @@ namespace {
 // 65,536 places never fills beyond half.
 class PuzzleIndex {
 public:
-    explicit PuzzleIndex(const std::string& records) : records_(records), places_(table_size, 0) {}
+    // Where a puzzle field was looked for: the number (from 1) of the first record of the
+    // buffer that has it, or 0 and the empty place where such a record would go.
+    struct Found {
+        std::int32_t number;
+        std::size_t place;
+        std::uint16_t tag;
+    };
 
-    // The place of the table that holds the number (from 1) of the first record of the
-    // buffer with this puzzle field, or the empty place (0) where such a record would go.
-    std::int32_t& place_of(std::string_view puzzle)
+    explicit PuzzleIndex(const std::string& records) : records_(records), places_(table_size) {}
+
+    Found find(std::string_view puzzle) const
     {
-        for (std::size_t place = start(puzzle);; place = (place + 1) % table_size) {
-            std::int32_t& number = places_[place];
-            if (number == 0 || puzzle_of(number) == puzzle) return number;
+        const std::size_t hash = std::hash<std::string_view>{}(puzzle);
+        // Each place keeps a few more bits of its puzzle's hash than pick the place, so
+        // that the places of other puzzles met on the way are nearly always passed over
+        // without comparing their 40 bytes.
+        const auto tag = static_cast<std::uint16_t>(hash >> 48);
+        for (std::size_t at = hash % table_size;; at = (at + 1) % table_size) {
+            const Place& place = places_[at];
+            if (place.number == 0) return {0, at, tag};
+            if (place.tag == tag && puzzle_of(place.number) == puzzle) return {place.number, at, tag};
         }
     }
 
-    std::int32_t& place_of(std::int32_t number) { return place_of(puzzle_of(number)); }
+    Found find(std::int32_t number) const { return find(puzzle_of(number)); }
+
+    // Keeps record `number` in the empty place that find() gave.
+    void add(const Found& found, std::int32_t number)
+    {
+        places_[found.place] = {found.tag, static_cast<std::int16_t>(number)};
+    }
 
 private:
     static constexpr std::size_t table_size = 65536;
 
-    static std::size_t start(std::string_view puzzle) { return std::hash<std::string_view>{}(puzzle) % table_size; }
+    // Four bytes a place, so that the table stays small enough for the processor's cache:
+    // a record number fits in 16 bits.
+    struct Place {
+        std::uint16_t tag = 0;
+        std::int16_t number = 0;  // 0: empty
+    };
 
     std::string_view puzzle_of(std::int32_t number) const
     {
@@ -39,7 +62,7 @@ private:
     }
 
     const std::string& records_;
-    std::vector<std::int32_t> places_;
+    std::vector<Place> places_;
 };
 
 bool is_header(const CsvRecord& record)
@@ -99,10 +122,11 @@ ImportPlan plan_import(std::string_view csv, std::string_view stored, std::int16
     plan.stored_size = stored_size;
     PuzzleIndex index{records};
     for (std::int32_t n = 1; n <= stored_count; ++n) {
-        std::int32_t& place = index.place_of(n);
-        if (place == 0) place = n;  // a puzzle stored twice keeps its lower number
+        // A puzzle stored twice keeps its lower number.
+        if (const PuzzleIndex::Found found = index.find(n); found.number == 0) index.add(found, n);
     }
     std::vector<std::size_t> line_of_added;
+    line_of_added.reserve(static_cast<std::size_t>(max_puzzle_count - stored_count));
 
     TypedText category;
     TypedText puzzle;
@@ -132,8 +156,8 @@ ImportPlan plan_import(std::string_view csv, std::string_view stored, std::int16
         records.append(category_width - category.bytes.size(), ' ');
         records += puzzle.bytes;
         records.append(puzzle_width - puzzle.bytes.size(), ' ');
-        std::int32_t& place = index.place_of(std::string_view(records).substr(at + category_width, puzzle_width));
-        const std::int32_t same = place;
+        const PuzzleIndex::Found found = index.find(std::string_view(records).substr(at + category_width, puzzle_width));
+        const std::int32_t same = found.number;
         const std::int32_t number = stored_count + plan.added + 1;
         if (same != 0 || number > max_puzzle_count) {
             records.resize(at);
@@ -146,7 +170,7 @@ ImportPlan plan_import(std::string_view csv, std::string_view stored, std::int16
             }
             continue;
         }
-        place = number;
+        index.add(found, number);
         line_of_added.push_back(record.line);
         ++plan.added;
     }

@@ -3,8 +3,10 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <span>
 
 #include "data/cp437.h"
+#include "data/text.h"
 #include "data/utf8.h"
 
 namespace {
@@ -22,12 +24,32 @@ bool is_control_character(char32_t code_point)
     return code_point < 0x20 || code_point == 0x7F || (code_point >= 0x80 && code_point < 0xA0);
 }
 
+bool is_printable_ascii(char c)
+{
+    const auto byte = static_cast<unsigned char>(c);
+    return byte >= 0x20 && byte < 0x7F;
+}
+
 }  // namespace
 
 std::string_view without_padding(std::string_view field)
 {
-    const std::size_t last = field.find_last_not_of(' ');
-    return last == std::string_view::npos ? std::string_view{} : field.substr(0, last + 1);
+    // Most of a stored field is often padding: it is passed over eight spaces at a time (a
+    // compare of eight bytes is one compare of a machine word), then byte by byte.
+    std::size_t length = field.size();
+    while (length >= 8 && std::memcmp(field.data() + length - 8, "        ", 8) == 0) length -= 8;
+    while (length > 0 && field[length - 1] == ' ') --length;
+    return field.substr(0, length);
+}
+
+bool is_printable_ascii(std::string_view text)
+{
+    // No early exit: a loop that runs over the whole of a short text is compiled into
+    // compares of many bytes at once, which is faster than stopping at the first miss.
+    unsigned char outside = 0;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        outside |= static_cast<unsigned char>(static_cast<unsigned char>(text[i] - 0x20) > 0x7E - 0x20);
+    return outside == 0;
 }
 
 std::string shown_field(std::string_view field)
@@ -54,16 +76,23 @@ void append_as_utf8(std::string& out, std::string_view bytes)
         }
         return table;
     }();
-    // Room for the longest form first, cut back to what was written.
-    const std::size_t start = out.size();
-    out.resize(start + 3 * bytes.size());
-    char* at = out.data() + start;
-    for (const char byte : bytes) {
-        const Encoded& glyph = glyphs[static_cast<unsigned char>(byte)];
-        std::memcpy(at, glyph.bytes, 3);
-        at += glyph.length;
+    // Printable ASCII is its own glyph: a text of it alone, the usual kind, is copied at
+    // once, and a run of it in other text too.
+    if (is_printable_ascii(bytes)) {
+        out.append(bytes);
+        return;
     }
-    out.resize(static_cast<std::size_t>(at - out.data()));
+    while (!bytes.empty()) {
+        std::size_t run = 0;
+        while (run < bytes.size() && is_printable_ascii(bytes[run])) ++run;
+        out.append(bytes.substr(0, run));
+        bytes.remove_prefix(run);
+        // Every other byte up to the next printable ASCII, through the table.
+        for (; !bytes.empty() && !is_printable_ascii(bytes.front()); bytes.remove_prefix(1)) {
+            const Encoded& glyph = glyphs[static_cast<unsigned char>(bytes.front())];
+            out.append(glyph.bytes, glyph.length);
+        }
+    }
 }
 
 bool is_control_byte(unsigned char byte) { return byte < 0x20 || byte == 0x7F; }
@@ -77,16 +106,23 @@ void read_typed_text(std::string_view utf8, std::string_view what, TypedText& te
         text.refusal += what;
         text.refusal += why;
     };
+    // Printable ASCII is its own byte in the code page: a run of it, or the whole text, is
+    // copied at once, then upper-cased where it landed.
+    const auto take_ascii = [&](std::size_t length) {
+        const std::size_t start = text.bytes.size();
+        text.bytes.append(utf8.substr(0, length));
+        upper_case_in_place(std::span(text.bytes).subspan(start));
+        utf8.remove_prefix(length);
+    };
+    if (is_printable_ascii(utf8)) {
+        take_ascii(utf8.size());
+        return;
+    }
     while (!utf8.empty()) {
-        // Printable ASCII is its own byte in the code page: a run of it is taken at once.
         std::size_t run = 0;
-        for (; run < utf8.size(); ++run) {
-            const char c = utf8[run];
-            if (c < 0x20 || c >= 0x7F) break;
-            text.bytes += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-        }
+        while (run < utf8.size() && is_printable_ascii(utf8[run])) ++run;
         if (run > 0) {
-            utf8.remove_prefix(run);
+            take_ascii(run);
             continue;
         }
         const Utf8Character c = decode_utf8(utf8);

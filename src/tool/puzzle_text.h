@@ -11,6 +11,10 @@
 // A stored field without the spaces that pad it on the right.
 std::string_view without_padding(std::string_view field);
 
+// True when every byte of the text is printable ASCII (32 to 126): such a text is the
+// same in UTF-8 and in code page 437.
+bool is_printable_ascii(std::string_view text);
+
 // A stored field as UTF-8 text, without its padding.
 std::string shown_field(std::string_view field);
 // Code page 437 bytes as UTF-8, appended to `out`: the glyph of each byte.
