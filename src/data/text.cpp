@@ -26,13 +26,7 @@ std::string number_display(std::int16_t number) { return number_text(number) + "
 std::string upper_case(std::string_view text)
 {
     std::string upper(text);
-    upper_case_in_place(upper);
+    for (char& byte : upper)
+        if (byte >= 'a' && byte <= 'z') byte = static_cast<char>(byte - 'a' + 'A');
     return upper;
-}
-
-void upper_case_in_place(std::span<char> text)
-{
-    // Every byte is assigned, changed or not: a loop without a branch is compiled into
-    // work on many bytes at once, which the tool's import of thousands of lines needs.
-    for (char& byte : text) byte = byte >= 'a' && byte <= 'z' ? static_cast<char>(byte - 'a' + 'A') : byte;
 }

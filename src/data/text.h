@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <span>
 #include <string>
 #include <string_view>
 
@@ -20,5 +19,3 @@ std::string number_text(std::int16_t number);
 std::string number_display(std::int16_t number);
 // Bytes a to z become A to Z; every other byte stays.
 std::string upper_case(std::string_view text);
-// The same rule on bytes in place, for a text already where it is to be kept.
-void upper_case_in_place(std::span<char> text);

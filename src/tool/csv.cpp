@@ -42,9 +42,11 @@ bool CsvReader::next(CsvRecord& record)
     // field), counting them so that later records name their line.
     const auto skip = [&](std::size_t end) { at_ = end; };
     const auto consume = [&](std::size_t end) {
-        // Only the text passed over is counted: a search for the next line break would run
+        // Only the text passed over is searched: a search for the next line break would run
         // on to the end of the line for each part of a field with doubled quotes.
-        line_ += static_cast<std::size_t>(std::count(text_.begin() + at_, text_.begin() + end, '\n'));
+        const std::string_view passed = text_.substr(at_, end - at_);
+        for (std::size_t at = passed.find('\n'); at != std::string_view::npos; at = passed.find('\n', at + 1))
+            ++line_;
         at_ = end;
     };
     const auto skip_rest_of_line = [&] {
@@ -106,7 +108,10 @@ bool CsvReader::next(CsvRecord& record)
         // An unquoted field runs to a comma or the end of the line; a lone CR is part of it.
         std::size_t end = at_;
         for (;;) {
-            while (end < text_.size() && !ends_unquoted[static_cast<unsigned char>(text_[end])]) ++end;
+            end = static_cast<std::size_t>(
+                std::find_if(text_.begin() + static_cast<std::ptrdiff_t>(end), text_.end(),
+                             [](char c) { return ends_unquoted[static_cast<unsigned char>(c)]; }) -
+                text_.begin());
             if (end + 1 < text_.size() && text_[end] == '\r' && text_[end + 1] != '\n') {
                 ++end;
                 continue;

@@ -85,7 +85,7 @@ std::string judge_field(std::string_view utf8, std::string_view what, std::size_
     read_typed_text(utf8, what, text);
     if (!text.refusal.empty()) return text.refusal;
     // A text of spaces alone would be stored as an empty field, which the search cannot find.
-    if (without_padding(text.bytes).empty()) return "the " + std::string(what) + " is empty";
+    if (text.bytes.find_first_not_of(' ') == std::string::npos) return "the " + std::string(what) + " is empty";
     if (text.bytes.size() > width) {
         return "the " + std::string(what) + " has " + std::to_string(text.bytes.size()) + " characters, at most " +
                std::to_string(width);

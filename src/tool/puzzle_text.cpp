@@ -1,12 +1,11 @@
 #include "tool/puzzle_text.h"
 
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <span>
 
 #include "data/cp437.h"
-#include "data/text.h"
 #include "data/utf8.h"
 
 namespace {
@@ -30,6 +29,43 @@ bool is_printable_ascii(char c)
     return byte >= 0x20 && byte < 0x7F;
 }
 
+// No early exit: a loop that runs over the whole of a short text is compiled into
+// compares of many bytes at once, which is faster than stopping at the first miss.
+template <typename Bytes>
+bool is_printable_ascii_all(const Bytes& text)
+{
+    unsigned char outside = 0;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        outside |= static_cast<unsigned char>(static_cast<unsigned char>(text[i] - 0x20) > 0x7E - 0x20);
+    return outside == 0;
+}
+
+// The usual text, printable ASCII alone, taken eight bytes at a time: each machine word of
+// it is checked and upper-cased with a few operations on the whole word instead of a
+// branch per byte. Writes the words taken to `out`, upper-cased, and gives how many bytes
+// they hold: whole words only, and none from the first word that holds another byte on.
+std::size_t take_ascii_words(const char* in, std::size_t size, char* out)
+{
+    constexpr std::uint64_t ones = 0x0101010101010101;  // 1 in each byte
+    constexpr std::uint64_t tops = 0x8080808080808080;  // the top bit of each byte
+    std::size_t taken = 0;
+    for (; taken + 8 <= size; taken += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, in + taken, 8);
+        // A byte of 128 or more has its top bit set already; subtracting 32 sets it in a
+        // byte below 32 (the borrow) and adding 1 in a byte of 127. A borrow or carry that
+        // crosses into the next byte only comes from a byte that is caught itself.
+        if (((word | ((word - 0x20 * ones) & ~word) | (word + ones)) & tops) != 0) break;
+        // Now every byte is below 127, so no addition carries out of its byte: adding
+        // 128 - 'a' sets the top bit of the bytes from a on, adding 128 - '{' that of the
+        // bytes past z. Each letter a to z loses 32, the distance to its capital.
+        const std::uint64_t lower = (word + (0x80 - 'a') * ones) & ~(word + (0x80 - '{') * ones) & tops;
+        word -= lower >> 2;
+        std::memcpy(out + taken, &word, 8);
+    }
+    return taken;
+}
+
 }  // namespace
 
 std::string_view without_padding(std::string_view field)
@@ -42,14 +78,11 @@ std::string_view without_padding(std::string_view field)
     return field.substr(0, length);
 }
 
-bool is_printable_ascii(std::string_view text)
+bool is_printable_ascii(std::string_view text) { return is_printable_ascii_all(text); }
+
+bool is_printable_ascii_record(std::span<const char, puzzle_record_size> record)
 {
-    // No early exit: a loop that runs over the whole of a short text is compiled into
-    // compares of many bytes at once, which is faster than stopping at the first miss.
-    unsigned char outside = 0;
-    for (std::size_t i = 0; i < text.size(); ++i)
-        outside |= static_cast<unsigned char>(static_cast<unsigned char>(text[i] - 0x20) > 0x7E - 0x20);
-    return outside == 0;
+    return is_printable_ascii_all(record);
 }
 
 std::string shown_field(std::string_view field)
@@ -99,38 +132,42 @@ bool is_control_byte(unsigned char byte) { return byte < 0x20 || byte == 0x7F; }
 
 void read_typed_text(std::string_view utf8, std::string_view what, TypedText& text)
 {
-    text.bytes.clear();
     text.refusal.clear();
-    const auto refuse = [&](std::string_view why) {
+    // A character takes one byte in the code page and at least one in UTF-8: the bytes are
+    // written into room for the whole text, cut back at the end to what was taken.
+    text.bytes.resize(utf8.size());
+    char* const start = text.bytes.data();
+    char* out = start;
+    // A refused text keeps no bytes. (The lambda leaves `out` alone, so that the compiler
+    // may keep it in a register.)
+    const auto refuse = [&text, what](std::string_view why) {
+        text.bytes.clear();
         text.refusal = "the ";
         text.refusal += what;
         text.refusal += why;
     };
-    // Printable ASCII is its own byte in the code page: a run of it, or the whole text, is
-    // copied at once, then upper-cased where it landed.
-    const auto take_ascii = [&](std::size_t length) {
-        const std::size_t start = text.bytes.size();
-        text.bytes.append(utf8.substr(0, length));
-        upper_case_in_place(std::span(text.bytes).subspan(start));
-        utf8.remove_prefix(length);
-    };
-    if (is_printable_ascii(utf8)) {
-        take_ascii(utf8.size());
-        return;
-    }
     while (!utf8.empty()) {
-        std::size_t run = 0;
-        while (run < utf8.size() && is_printable_ascii(utf8[run])) ++run;
-        if (run > 0) {
-            take_ascii(run);
-            continue;
-        }
+        // Printable ASCII is its own byte in the code page, and the usual text is nothing
+        // else: it is taken without decoding, upper-cased on the way, in whole words first.
+        const std::size_t words = take_ascii_words(utf8.data(), utf8.size(), out);
+        out += words;
+        // The bytes after the whole words, or from the word that held another byte, one at
+        // a time. They are read through pointers of their own: through `utf8` itself, each
+        // byte written (a char may alias anything) would make the compiler read its length
+        // anew.
+        const char* in = utf8.data() + words;
+        const char* const end = utf8.data() + utf8.size();
+        for (; in != end && is_printable_ascii(*in); ++in)
+            *out++ = *in >= 'a' && *in <= 'z' ? static_cast<char>(*in - 'a' + 'A') : *in;
+        utf8.remove_prefix(static_cast<std::size_t>(in - utf8.data()));
+        if (utf8.empty()) break;
+
         const Utf8Character c = decode_utf8(utf8);
         if (c.kind != Utf8Character::Kind::Character) {
             refuse(" is not UTF-8 text");
             return;
         }
-        const std::string character(utf8.substr(0, c.length));
+        const std::string_view character = utf8.substr(0, c.length);
         utf8.remove_prefix(c.length);
         if (is_control_character(c.code_point)) {
             refuse(" holds the control character " + code_point_name(c.code_point));
@@ -138,17 +175,19 @@ void read_typed_text(std::string_view utf8, std::string_view what, TypedText& te
         }
         const std::optional<std::uint8_t> byte = cp437_byte(c.code_point);
         if (!byte) {
-            refuse(" holds " + character + " (" + code_point_name(c.code_point) + "), which code page 437 lacks");
+            refuse(" holds " + std::string(character) + " (" + code_point_name(c.code_point) +
+                   "), which code page 437 lacks");
             return;
         }
         // The glyphs of the control bytes (a smiley for 1, a musical note for 13) are in the
         // code page, but stored they would be control bytes again.
         if (is_control_byte(*byte)) {
-            refuse(" holds " + character + " (" + code_point_name(c.code_point) +
+            refuse(" holds " + std::string(character) + " (" + code_point_name(c.code_point) +
                    "), which would be stored as the control byte " + std::to_string(*byte));
             return;
         }
         // Only a to z change case, and every byte above 127 stays as it is.
-        text.bytes += static_cast<char>(*byte);
+        *out++ = static_cast<char>(*byte);
     }
+    text.bytes.resize(static_cast<std::size_t>(out - start));
 }
