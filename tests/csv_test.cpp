@@ -79,6 +79,13 @@ TEST(CsvWriter, QuotesOnlyTheFieldsThatNeedIt)
         {"LINE\nBREAK", "\"LINE\nBREAK\""},
         {"CR\r", "\"CR\r\""},
         {"CAF\xC3\xA9", "CAF\xC3\xA9"},
+        // Fields of more than eight bytes, with the byte that matters in each place of a word.
+        {"0123456789ABCDEFGHIJ", "0123456789ABCDEFGHIJ"},
+        {"A LONGER FIELD, WITH A COMMA", "\"A LONGER FIELD, WITH A COMMA\""},
+        {"EIGHT CH\"ARS AND MORE\"", "\"EIGHT CH\"\"ARS AND MORE\"\"\""},
+        {"SEVENTH\nLINE BREAK", "\"SEVENTH\nLINE BREAK\""},
+        {"0123456789\rABCDEFG", "\"0123456789\rABCDEFG\""},
+        {"0123456\"\"89ABCDEF", "\"0123456\"\"\"\"89ABCDEF\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.field);

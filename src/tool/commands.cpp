@@ -315,8 +315,9 @@ int export_puzzles(ToolIo& io, const std::string& file_name)
     const auto [count, records] = read_stored_puzzles(io);
     ExportOutput output{io, file_name};
     // The lines are gathered in a run of about this many bytes before they are handed over:
-    // few writes, and a buffer that the processor keeps at hand.
-    constexpr std::size_t run_size = 64 * 1024;
+    // few writes (each one also updates the file's times, which costs more than the
+    // bytes), and a buffer that the processor's cache still holds.
+    constexpr std::size_t run_size = 512 * 1024;
     std::string run;
     run.reserve(run_size);
     append_csv_record(run, {"category", "puzzle"});

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -16,13 +17,25 @@ constexpr auto ends_unquoted = [] {
     return ends;
 }();
 
-// The bytes that each byte takes inside a quoted field: a quote is written twice.
-constexpr auto quoted_length = [] {
-    std::array<unsigned char, 256> lengths{};
-    lengths.fill(1);
-    lengths['"'] = 2;
-    return lengths;
-}();
+// Eight bytes of text as one machine word, in the order they are stored.
+std::uint64_t word_at(const char* bytes)
+{
+    std::uint64_t word;
+    std::memcpy(&word, bytes, 8);
+    return word;
+}
+
+// True when one of the eight bytes of `word` is `byte`. XOR makes such a byte zero; then
+// subtracting 1 from each byte borrows into the top bit of a zero byte, and of no other
+// byte whose own top bit was clear. A borrow that runs on into the next byte starts only
+// at a zero byte, so the answer is exact even where the bits that show it are not.
+bool word_has(std::uint64_t word, char byte)
+{
+    constexpr std::uint64_t ones = 0x0101010101010101;  // 1 in each byte
+    constexpr std::uint64_t tops = 0x8080808080808080;  // the top bit of each byte
+    const std::uint64_t zero_where_equal = word ^ (static_cast<unsigned char>(byte) * ones);
+    return ((zero_where_equal - ones) & ~zero_where_equal & tops) != 0;
+}
 
 }  // namespace
 
@@ -38,16 +51,14 @@ bool CsvReader::next(CsvRecord& record)
     record.error.clear();
     std::size_t used = 0;
 
-    // Moves on over text without line breaks, or over text that may hold some (a quoted
-    // field), counting them so that later records name their line.
+    // Moves on over text without line breaks.
     const auto skip = [&](std::size_t end) { at_ = end; };
-    const auto consume = [&](std::size_t end) {
-        // Only the text passed over is searched: a search for the next line break would run
-        // on to the end of the line for each part of a field with doubled quotes.
-        const std::string_view passed = text_.substr(at_, end - at_);
+    // Counts the line breaks of a quoted field, all at once when its end is found rather
+    // than in each part between doubled quotes, so that later records name their line.
+    const auto count_line_breaks = [&](std::size_t from, std::size_t to) {
+        const std::string_view passed = text_.substr(from, to - from);
         for (std::size_t at = passed.find('\n'); at != std::string_view::npos; at = passed.find('\n', at + 1))
             ++line_;
-        at_ = end;
     };
     const auto skip_rest_of_line = [&] {
         const std::size_t end = text_.find('\n', at_);
@@ -75,20 +86,21 @@ bool CsvReader::next(CsvRecord& record)
         std::string& field = record.fields[used++];
         field.clear();
         if (at_ < text_.size() && text_[at_] == '"') {
-            const std::size_t first_line = line_;
+            const std::size_t opening = at_;
             skip(at_ + 1);
             for (;;) {
                 const std::size_t quote = text_.find('"', at_);
                 if (quote == std::string_view::npos) {
                     field.append(text_.substr(at_));
-                    consume(text_.size());
-                    record.error = "the quoted field that starts on line " + std::to_string(first_line) +
+                    record.error = "the quoted field that starts on line " + std::to_string(line_) +
                                    " has no closing quote";
+                    count_line_breaks(opening, text_.size());
+                    skip(text_.size());
                     record.fields.resize(used);
                     return true;
                 }
                 field.append(text_.substr(at_, quote - at_));
-                consume(quote + 1);
+                skip(quote + 1);
                 if (at_ < text_.size() && text_[at_] == '"') {
                     field += '"';
                     skip(at_ + 1);
@@ -96,6 +108,7 @@ bool CsvReader::next(CsvRecord& record)
                 }
                 break;
             }
+            count_line_breaks(opening, at_);
             if (at_record_end()) break;
             if (text_[at_] == ',') {
                 skip(at_ + 1);
@@ -145,30 +158,39 @@ void append_csv_field(std::string& out, std::string_view field)
 
 char* put_csv_field(char* out, std::string_view field)
 {
-    // One pass copies the field one byte on, where it goes when it is quoted, with each
-    // quote written twice, and finds on the way whether it must be quoted at all.
-    char* at = out + 1;
-    unsigned char ends = 0;
-    for (const char c : field) {
-        const auto byte = static_cast<unsigned char>(c);
-        ends |= ends_unquoted[byte];
-        // The byte, then a second quote after it, which is kept only when the byte is a
-        // quote too: the end moves past it then. The step is looked up rather than
-        // tested, so that a field with quotes at no fixed place costs no mispredicted
-        // branches.
-        at[0] = c;
-        at[1] = '"';
-        at += quoted_length[byte];
+    const char* const bytes = field.data();
+    const std::size_t size = field.size();
+    // A field is read eight bytes at a time where it can be: most words of a field hold
+    // none of the bytes that matter here and are passed over, or copied, whole.
+    std::size_t at = 0;
+    bool quoted = size > 0 && (bytes[0] == ' ' || bytes[size - 1] == ' ');
+    for (; !quoted && at + 8 <= size; at += 8) {
+        const std::uint64_t word = word_at(bytes + at);
+        quoted = word_has(word, ',') || word_has(word, '"') || word_has(word, '\n') || word_has(word, '\r');
     }
-    const bool quoted = ends != 0 || (!field.empty() && (field.front() == ' ' || field.back() == ' '));
-    if (!quoted) {
-        // No quote in the field, so the copy is the field itself: it moves back into place.
-        std::memmove(out, out + 1, field.size());
-        return out + field.size();
+    for (; !quoted && at < size; ++at) quoted = ends_unquoted[static_cast<unsigned char>(bytes[at])];
+    if (!quoted) return std::copy(bytes, bytes + size, out);
+
+    *out++ = '"';
+    // Each quote inside is written twice.
+    const auto put_bytes = [&out](const char* from, const char* to) {
+        for (; from != to; ++from) {
+            *out++ = *from;
+            if (*from == '"') *out++ = '"';
+        }
+    };
+    for (at = 0; at + 8 <= size; at += 8) {
+        const std::uint64_t word = word_at(bytes + at);
+        if (word_has(word, '"')) {
+            put_bytes(bytes + at, bytes + at + 8);
+        } else {
+            std::memcpy(out, &word, 8);
+            out += 8;
+        }
     }
-    out[0] = '"';
-    *at++ = '"';
-    return at;
+    put_bytes(bytes + at, bytes + size);
+    *out++ = '"';
+    return out;
 }
 
 void append_csv_record(std::string& out, const std::vector<std::string_view>& fields)
