@@ -332,7 +332,8 @@ int export_puzzles(ToolIo& io, const std::string& file_name)
         const std::string_view record = std::string_view(records).substr(at, puzzle_record_size);
         // The padding is printable ASCII too, so one look at the whole record does for both
         // fields.
-        const bool ascii = is_printable_ascii_record(std::span<const char, puzzle_record_size>(record.data(), puzzle_record_size));
+        const std::span<const char, puzzle_record_size> whole_record(record.data(), puzzle_record_size);
+        const bool ascii = is_printable_ascii_record(whole_record);
         char* end = put_exported_field(line.data(), record.substr(0, category_width), ascii, scratch);
         *end++ = ',';
         end = put_exported_field(end, record.substr(category_width), ascii, scratch);

@@ -156,7 +156,8 @@ ImportPlan plan_import(std::string_view csv, std::string_view stored, std::int16
         records.append(category_width - category.bytes.size(), ' ');
         records += puzzle.bytes;
         records.append(puzzle_width - puzzle.bytes.size(), ' ');
-        const PuzzleIndex::Found found = index.find(std::string_view(records).substr(at + category_width, puzzle_width));
+        const std::string_view padded_puzzle = std::string_view(records).substr(at + category_width, puzzle_width);
+        const PuzzleIndex::Found found = index.find(padded_puzzle);
         const std::int32_t same = found.number;
         const std::int32_t number = stored_count + plan.added + 1;
         if (same != 0 || number > max_puzzle_count) {
