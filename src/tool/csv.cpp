@@ -44,7 +44,47 @@ CsvReader::CsvReader(std::string_view text) : text_(text)
     if (text_.starts_with(byte_order_mark)) at_ = byte_order_mark.size();
 }
 
+CsvReader::CsvReader(Source source) : source_(std::move(source)), source_ended_(false)
+{
+    while (!source_ended_ && text_.size() < byte_order_mark.size()) read_more();
+    if (text_.starts_with(byte_order_mark)) at_ = byte_order_mark.size();
+}
+
+void CsvReader::read_more()
+{
+    // The pieces read in this many bytes at a time: few reads, in a buffer that stays in
+    // the processor's cache.
+    constexpr std::size_t piece_size = 64 * 1024;
+    pieces_.erase(0, at_);
+    at_ = 0;
+    const std::size_t kept = pieces_.size();
+    // A record longer than a piece makes the room grow with it, so that it is read again
+    // only as often as its length doubles.
+    const std::size_t room = std::max(piece_size, kept);
+    pieces_.resize(kept + room);
+    const std::size_t got = source_(std::span<char>(pieces_.data() + kept, room));
+    pieces_.resize(kept + got);
+    if (got == 0) source_ended_ = true;
+    text_ = pieces_;
+}
+
 bool CsvReader::next(CsvRecord& record)
+{
+    for (;;) {
+        const std::size_t start = at_;
+        const std::size_t start_line = line_;
+        const bool read = read_record(record);
+        // Every way of reading a record that meets the end of the text read so far leaves
+        // the reader there; the record may then go on in text not yet read, so it is read
+        // again once the next piece is in.
+        if (source_ended_ || at_ < text_.size()) return read;
+        at_ = start;
+        line_ = start_line;
+        read_more();
+    }
+}
+
+bool CsvReader::read_record(CsvRecord& record)
 {
     if (at_ >= text_.size()) return false;
     record.line = line_;
