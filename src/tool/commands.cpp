@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <span>
 #include <vector>
 
 #include <fcntl.h>
@@ -43,41 +45,90 @@ int report_system_error(ToolIo& io, std::string_view name, int error_number)
 // The list, the search and the export never create the puzzle file: only an import does.
 int report_missing(ToolIo& io, std::string_view name) { return report_system_error(io, name, ENOENT); }
 
-// The whole of a file, or of standard input for "-"; false after a message.
-bool read_input(ToolIo& io, const std::string& name, std::string& text)
-{
-    const bool standard_input = name == "-";
-    const int fd = standard_input ? STDIN_FILENO : ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        report_system_error(io, name, errno);
-        return false;
-    }
-    // Read straight into the text, with room for the whole of a regular file and the byte
-    // past it, so that the read that finds the end needs no more room; a pipe's text grows
-    // by doubling, and only once the room is full.
-    struct stat status {};
-    std::size_t room = 65536;
-    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) room = static_cast<std::size_t>(status.st_size) + 1;
-    std::size_t filled = 0;
-    text.resize(room);
-    for (;;) {
-        if (filled == text.size()) text.resize(filled + room);
-        const ssize_t got = ::read(fd, text.data() + filled, text.size() - filled);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-            const int error_number = errno;
-            if (!standard_input) ::close(fd);
-            report_system_error(io, standard_input ? "standard input" : name, error_number);
-            return false;
+// The CSV text of an import. A regular file is read a piece at a time as its lines are
+// judged, so that its text is never held whole: it reads as fast as the disk allows. Any
+// other input (a pipe, a terminal) is read whole first, before the puzzle file is opened,
+// so that a slow writer cannot keep the puzzle file open between its count and the
+// import's records.
+class ImportInput {
+public:
+    // The file, or standard input for "-".
+    ImportInput(ToolIo& io, const std::string& name)
+        : io_(io), standard_input_(name == "-"), shown_(standard_input_ ? "standard input" : name)
+    {
+        fd_ = standard_input_ ? STDIN_FILENO : ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd_ < 0) {
+            report_system_error(io, name, errno);
+            return;
         }
-        if (got == 0) break;
-        filled += static_cast<std::size_t>(got);
-        room = std::max<std::size_t>(65536, filled);
+        struct stat status {};
+        if (::fstat(fd_, &status) == 0 && S_ISREG(status.st_mode)) {
+            reader_.emplace([this](std::span<char> bytes) { return read_piece(bytes); });
+        } else if (read_whole()) {
+            reader_.emplace(std::string_view(whole_));
+        }
     }
-    text.resize(filled);
-    if (!standard_input) ::close(fd);
-    return true;
-}
+    ~ImportInput()
+    {
+        if (fd_ >= 0 && !standard_input_) ::close(fd_);
+    }
+    // The reader's source points back here.
+    ImportInput(const ImportInput&) = delete;
+    ImportInput& operator=(const ImportInput&) = delete;
+
+    // False once a message has been given: the input could not be opened, or a read
+    // failed, so that the text read so far ended early.
+    bool good() const { return reader_.has_value() && !failed_; }
+    CsvReader& reader() { return *reader_; }
+
+private:
+    // As much of the file as fills `bytes`, so that each piece but the last is whole.
+    std::size_t read_piece(std::span<char> bytes)
+    {
+        std::size_t filled = 0;
+        while (filled < bytes.size() && !failed_) {
+            const ssize_t got = ::read(fd_, bytes.data() + filled, bytes.size() - filled);
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) failed_ = report(errno);
+            if (got <= 0) break;
+            filled += static_cast<std::size_t>(got);
+        }
+        return filled;
+    }
+
+    // The whole of a stream: its text grows by doubling, once its room is full.
+    bool read_whole()
+    {
+        std::size_t room = 65536;
+        std::size_t filled = 0;
+        whole_.resize(room);
+        for (;;) {
+            if (filled == whole_.size()) whole_.resize(filled + room);
+            const ssize_t got = ::read(fd_, whole_.data() + filled, whole_.size() - filled);
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) return !report(errno);
+            if (got == 0) break;
+            filled += static_cast<std::size_t>(got);
+            room = std::max<std::size_t>(65536, filled);
+        }
+        whole_.resize(filled);
+        return true;
+    }
+
+    bool report(int error_number)
+    {
+        report_system_error(io_, shown_, error_number);
+        return true;
+    }
+
+    ToolIo& io_;
+    bool standard_input_;
+    std::string shown_;
+    int fd_ = -1;
+    bool failed_ = false;
+    std::string whole_;
+    std::optional<CsvReader> reader_;
+};
 
 // Where an export's text goes: standard output, or a file, created or emptied when this is
 // made. The text is handed over in runs as it is made, so that the text of a large file is
@@ -351,12 +402,14 @@ int export_puzzles(ToolIo& io, const std::string& file_name)
 
 int import_puzzles(ToolIo& io, const std::string& input_name, bool dry_run)
 {
-    std::string csv;
-    if (!read_input(io, input_name, csv)) return exit_trouble;
+    ImportInput input{io, input_name};
+    if (!input.good()) return exit_trouble;
     const std::string input_shown = input_name == "-" ? "standard input" : input_name;
     // A wrong header stops the import before the puzzle file is opened, or created.
-    if (const std::string error = import_header_error(csv); !error.empty()) {
-        io.err << program_name << ": " << input_shown << ": " << error << '\n';
+    const std::string header_error = read_import_header(input.reader());
+    if (!input.good()) return exit_trouble;
+    if (!header_error.empty()) {
+        io.err << program_name << ": " << input_shown << ": " << header_error << '\n';
         return exit_trouble;
     }
 
@@ -364,11 +417,19 @@ int import_puzzles(ToolIo& io, const std::string& input_name, bool dry_run)
     ToolFailure on_failure{io, puzzle_file_name};
     ImportPlan plan;
     if (!existed && dry_run) {
-        plan = plan_import(csv, {}, 0);
+        plan = plan_import_lines(input.reader(), {}, 0);
+        if (!input.good()) return exit_trouble;
     } else {
         PuzzleFile file = open_puzzle_file(on_failure);
         const std::int16_t count = count_records(file);
-        plan = plan_import(csv, read_all_puzzles(file, count), count);
+        plan = plan_import_lines(input.reader(), read_all_puzzles(file, count), count);
+        if (!input.good()) {
+            // An input that could not be read to its end adds nothing: the puzzle file is
+            // left as it was, and not left behind when the import made it.
+            close_puzzle_file(file);
+            if (!existed) ::unlink(puzzle_file_name);
+            return exit_trouble;
+        }
         if (!dry_run && plan.added > 0) {
             on_failure.restore_on_failure(file.records().length(std::source_location::current()), !existed);
             const std::string_view records = plan.new_records();

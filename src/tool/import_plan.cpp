@@ -95,9 +95,8 @@ std::string judge_field(std::string_view utf8, std::string_view what, std::size_
 
 }  // namespace
 
-std::string import_header_error(std::string_view csv)
+std::string read_import_header(CsvReader& reader)
 {
-    CsvReader reader{csv};
     CsvRecord record;
     if (reader.next(record) && is_header(record)) return {};
     return "line 1: the first line must be the header category,puzzle";
@@ -105,14 +104,19 @@ std::string import_header_error(std::string_view csv)
 
 ImportPlan plan_import(std::string_view csv, std::string_view stored, std::int16_t stored_count)
 {
-    ImportPlan plan;
     CsvReader reader{csv};
-    CsvRecord record;
-    if (!reader.next(record) || !is_header(record)) {
-        plan.input_error = import_header_error(csv);
+    if (std::string error = read_import_header(reader); !error.empty()) {
+        ImportPlan plan;
+        plan.input_error = std::move(error);
         return plan;
     }
+    return plan_import_lines(reader, stored, stored_count);
+}
 
+ImportPlan plan_import_lines(CsvReader& reader, std::string_view stored, std::int16_t stored_count)
+{
+    ImportPlan plan;
+    CsvRecord record;
     const std::size_t stored_size = static_cast<std::size_t>(stored_count) * puzzle_record_size;
     std::string& records = plan.records;
     // Room for every record the file may hold and the one line tried beyond them.
