@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 
 #include "tool/puzzle_text.h"
@@ -28,5 +29,38 @@ TEST(TypedText, IsUpperCasedAndMappedWhereverItsBytesFall)
         read_typed_text(c.utf8, "text", text);
         EXPECT_EQ(text.bytes, c.bytes);
         EXPECT_EQ(text.refusal, c.refusal);
+    }
+}
+
+// A stored field loses the spaces after its last other byte, wherever that byte falls in
+// the words of eight that the padding is passed over in.
+TEST(StoredField, LosesItsPaddingUpToItsLastOtherByte)
+{
+    for (const std::size_t width : {std::size_t{20}, std::size_t{40}}) {
+        EXPECT_EQ(without_padding(std::string(width, ' ')), "");
+        for (std::size_t last = 0; last < width; ++last) {
+            for (const char byte : {'X', '\0', '\xFF'}) {
+                SCOPED_TRACE(std::to_string(width) + " bytes, the last other at " + std::to_string(last));
+                std::string field(width, ' ');
+                field[0] = 'A';
+                field[last] = byte;
+                EXPECT_EQ(without_padding(field), field.substr(0, last + 1));
+            }
+        }
+    }
+}
+
+// One byte that is not printable ASCII, at any place of a record, makes it not printable.
+TEST(StoredRecord, IsPrintableAsciiOnlyWhenEveryByteIs)
+{
+    const std::string printable = std::string(" ~AZaz09!") + std::string(51, 'M');
+    EXPECT_TRUE(is_printable_ascii_record(std::span<const char, 60>(printable.data(), 60)));
+    for (std::size_t at = 0; at < 60; ++at) {
+        for (const char byte : {'\x1F', '\x7F', '\x80', '\xFF', '\0'}) {
+            SCOPED_TRACE("byte " + std::to_string(static_cast<unsigned char>(byte)) + " at " + std::to_string(at));
+            std::string record = printable;
+            record[at] = byte;
+            EXPECT_FALSE(is_printable_ascii_record(std::span<const char, 60>(record.data(), 60)));
+        }
     }
 }

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <cstring>
+
+#include "tool/byte_words.h"
 
 namespace {
 
@@ -16,26 +17,6 @@ constexpr auto ends_unquoted = [] {
     for (const unsigned char c : {',', '\n', '\r', '"'}) ends[c] = true;
     return ends;
 }();
-
-// Eight bytes of text as one machine word, in the order they are stored.
-std::uint64_t word_at(const char* bytes)
-{
-    std::uint64_t word;
-    std::memcpy(&word, bytes, 8);
-    return word;
-}
-
-// True when one of the eight bytes of `word` is `byte`. XOR makes such a byte zero; then
-// subtracting 1 from each byte borrows into the top bit of a zero byte, and of no other
-// byte whose own top bit was clear. A borrow that runs on into the next byte starts only
-// at a zero byte, so the answer is exact even where the bits that show it are not.
-bool word_has(std::uint64_t word, char byte)
-{
-    constexpr std::uint64_t ones = 0x0101010101010101;  // 1 in each byte
-    constexpr std::uint64_t tops = 0x8080808080808080;  // the top bit of each byte
-    const std::uint64_t zero_where_equal = word ^ (static_cast<unsigned char>(byte) * ones);
-    return ((zero_where_equal - ones) & ~zero_where_equal & tops) != 0;
-}
 
 }  // namespace
 
@@ -204,11 +185,14 @@ char* put_csv_field(char* out, std::string_view field)
     // none of the bytes that matter here and are passed over, or copied, whole.
     std::size_t at = 0;
     bool quoted = size > 0 && (bytes[0] == ' ' || bytes[size - 1] == ' ');
-    for (; !quoted && at + 8 <= size; at += 8) {
-        const std::uint64_t word = word_at(bytes + at);
-        quoted = word_has(word, ',') || word_has(word, '"') || word_has(word, '\n') || word_has(word, '\r');
-    }
-    for (; !quoted && at < size; ++at) quoted = ends_unquoted[static_cast<unsigned char>(bytes[at])];
+    const auto must_quote = [](std::uint64_t word) {
+        return word_has(word, ',') || word_has(word, '"') || word_has(word, '\n') || word_has(word, '\r');
+    };
+    for (; !quoted && at + 8 <= size; at += 8) quoted = must_quote(word_at(bytes + at));
+    // The bytes after the whole words are looked at as the field's last eight, those before
+    // them looked at again, when the field has eight.
+    if (!quoted && at < size && size >= 8) quoted = must_quote(word_at(bytes + size - 8));
+    for (; !quoted && at < size && size < 8; ++at) quoted = ends_unquoted[static_cast<unsigned char>(bytes[at])];
     if (!quoted) return std::copy(bytes, bytes + size, out);
 
     *out++ = '"';

@@ -1,12 +1,14 @@
 #include "tool/puzzle_text.h"
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 
 #include "data/cp437.h"
 #include "data/utf8.h"
+#include "tool/byte_words.h"
 
 namespace {
 
@@ -29,37 +31,21 @@ bool is_printable_ascii(char c)
     return byte >= 0x20 && byte < 0x7F;
 }
 
-// No early exit: a loop that runs over the whole of a short text is compiled into
-// compares of many bytes at once, which is faster than stopping at the first miss.
-template <typename Bytes>
-bool is_printable_ascii_all(const Bytes& text)
-{
-    unsigned char outside = 0;
-    for (std::size_t i = 0; i < text.size(); ++i)
-        outside |= static_cast<unsigned char>(static_cast<unsigned char>(text[i] - 0x20) > 0x7E - 0x20);
-    return outside == 0;
-}
-
 // The usual text, printable ASCII alone, taken eight bytes at a time: each machine word of
 // it is checked and upper-cased with a few operations on the whole word instead of a
 // branch per byte. Writes the words taken to `out`, upper-cased, and gives how many bytes
 // they hold: whole words only, and none from the first word that holds another byte on.
 std::size_t take_ascii_words(const char* in, std::size_t size, char* out)
 {
-    constexpr std::uint64_t ones = 0x0101010101010101;  // 1 in each byte
-    constexpr std::uint64_t tops = 0x8080808080808080;  // the top bit of each byte
     std::size_t taken = 0;
     for (; taken + 8 <= size; taken += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, in + taken, 8);
-        // A byte of 128 or more has its top bit set already; subtracting 32 sets it in a
-        // byte below 32 (the borrow) and adding 1 in a byte of 127. A borrow or carry that
-        // crosses into the next byte only comes from a byte that is caught itself.
-        if (((word | ((word - 0x20 * ones) & ~word) | (word + ones)) & tops) != 0) break;
+        std::uint64_t word = word_at(in + taken);
+        if (word_has_unprintable(word)) break;
         // Now every byte is below 127, so no addition carries out of its byte: adding
         // 128 - 'a' sets the top bit of the bytes from a on, adding 128 - '{' that of the
         // bytes past z. Each letter a to z loses 32, the distance to its capital.
-        const std::uint64_t lower = (word + (0x80 - 'a') * ones) & ~(word + (0x80 - '{') * ones) & tops;
+        const std::uint64_t lower =
+            (word + (0x80 - 'a') * byte_ones) & ~(word + (0x80 - '{') * byte_ones) & byte_tops;
         word -= lower >> 2;
         std::memcpy(out + taken, &word, 8);
     }
@@ -70,19 +56,44 @@ std::size_t take_ascii_words(const char* in, std::size_t size, char* out)
 
 std::string_view without_padding(std::string_view field)
 {
-    // Most of a stored field is often padding: it is passed over eight spaces at a time (a
-    // compare of eight bytes is one compare of a machine word), then byte by byte.
+    // Most of a stored field is often padding: it is passed over a word of eight bytes at a
+    // time. In the first word from the end that holds another byte, XOR with spaces leaves
+    // that byte non-zero: on a machine that stores the lowest byte first, the last such byte
+    // is the highest one of the word. Elsewhere the bytes of that word are looked at in turn.
+    constexpr std::uint64_t spaces = 0x20 * byte_ones;
     std::size_t length = field.size();
-    while (length >= 8 && std::memcmp(field.data() + length - 8, "        ", 8) == 0) length -= 8;
+    for (; length >= 8; length -= 8) {
+        const std::uint64_t other = word_at(field.data() + length - 8) ^ spaces;
+        if (other == 0) continue;
+        if constexpr (std::endian::native == std::endian::little) {
+            const auto last = static_cast<std::size_t>(63 - std::countl_zero(other)) / 8;
+            return field.substr(0, length - 8 + last + 1);
+        }
+        break;
+    }
     while (length > 0 && field[length - 1] == ' ') --length;
     return field.substr(0, length);
 }
 
-bool is_printable_ascii(std::string_view text) { return is_printable_ascii_all(text); }
+bool is_printable_ascii(std::string_view text)
+{
+    // No early exit: a loop that runs over the whole of a short text is compiled into
+    // compares of many bytes at once, which is faster than stopping at the first miss.
+    unsigned char outside = 0;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        outside |= static_cast<unsigned char>(static_cast<unsigned char>(text[i] - 0x20) > 0x7E - 0x20);
+    return outside == 0;
+}
 
 bool is_printable_ascii_record(std::span<const char, puzzle_record_size> record)
 {
-    return is_printable_ascii_all(record);
+    // A word at a time, and the last eight bytes as one more word, those before them looked
+    // at again.
+    static_assert(puzzle_record_size >= 8);
+    bool unprintable = false;
+    for (std::size_t at = 0; at + 8 <= record.size(); at += 8) unprintable |= word_has_unprintable(word_at(&record[at]));
+    unprintable |= word_has_unprintable(word_at(&record[record.size() - 8]));
+    return !unprintable;
 }
 
 std::string shown_field(std::string_view field)
