@@ -1,8 +1,9 @@
 #include "tool/import_plan.h"
 
-#include <functional>
+#include <cstdint>
 
 #include "data/puzzle_file.h"
+#include "tool/byte_words.h"
 #include "tool/csv.h"
 #include "tool/puzzle_text.h"
 
@@ -25,7 +26,7 @@ public:
 
     Found find(std::string_view puzzle) const
     {
-        const std::size_t hash = std::hash<std::string_view>{}(puzzle);
+        const std::uint64_t hash = hash_of(puzzle);
         // Each place keeps a few more bits of its puzzle's hash than pick the place, so
         // that the places of other puzzles met on the way are nearly always passed over
         // without comparing their 40 bytes.
@@ -47,6 +48,24 @@ public:
 
 private:
     static constexpr std::size_t table_size = 65536;
+
+    // A hash of the 40 bytes of a puzzle field taken as five machine words: each is mixed
+    // in with a multiplication, and the end is stirred so that every bit of every word
+    // reaches the low bits that pick the place and the high bits of the tag (the final
+    // mix of MurmurHash3). A general hash of the bytes would cost several times as much.
+    static std::uint64_t hash_of(std::string_view puzzle)
+    {
+        static_assert(puzzle_width % 8 == 0);
+        std::uint64_t hash = puzzle.size();
+        for (std::size_t at = 0; at + 8 <= puzzle.size(); at += 8)
+            hash = (hash ^ word_at(puzzle.data() + at)) * 0x9E3779B97F4A7C15;
+        hash ^= hash >> 33;
+        hash *= 0xFF51AFD7ED558CCD;
+        hash ^= hash >> 33;
+        hash *= 0xC4CEB9FE1A85EC53;
+        hash ^= hash >> 33;
+        return hash;
+    }
 
     // Four bytes a place, so that the table stays small enough for the processor's cache:
     // a record number fits in 16 bits.
