@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -8,10 +10,9 @@
 namespace {
 
 // Each record as "line: field|field", or "line! error" for a record that is not CSV.
-std::vector<std::string> records_of(std::string_view text)
+std::vector<std::string> records_from(CsvReader& reader)
 {
     std::vector<std::string> out;
-    CsvReader reader{text};
     CsvRecord record;
     while (reader.next(record)) {
         std::string shown = std::to_string(record.line);
@@ -24,6 +25,24 @@ std::vector<std::string> records_of(std::string_view text)
         out.push_back(shown);
     }
     return out;
+}
+
+std::vector<std::string> records_of(std::string_view text)
+{
+    CsvReader reader{text};
+    return records_from(reader);
+}
+
+// The same, from a source that hands over at most `piece` bytes at a time.
+std::vector<std::string> records_in_pieces(std::string_view text, std::size_t piece)
+{
+    CsvReader reader{[text, piece](std::span<char> bytes) mutable {
+        const std::size_t given = std::min({piece, bytes.size(), text.size()});
+        text.copy(bytes.data(), given);
+        text.remove_prefix(given);
+        return given;
+    }};
+    return records_from(reader);
 }
 
 using Lines = std::vector<std::string>;
@@ -63,6 +82,34 @@ TEST(CsvReader, ReadsRecordsWithTheLineTheyStartOn)
     }
 }
 
+TEST(CsvReader, ReadsTheSameRecordsFromATextGivenInPiecesOfAnySize)
+{
+    struct Case {
+        std::string text;
+        std::vector<std::size_t> pieces;
+    };
+    const std::string long_field(100000, 'x');  // longer than the pieces the reader asks for
+    const Case cases[] = {
+        {"\xEF\xBB\xBF" "category,puzzle\r\n"
+         "a,b\nc,d\r\n\"x, \"\"y\"\"\",z\n\"two\r\nlines\",b\n\n"
+         "a\rb,c\r\nab\"c\",d\n\"ab\"c,d\r\n,,\n\"\"\"\"\"\",\"\"\nlast,line",
+         {1, 2, 3, 5, 7, 64}},
+        {"a,b\r", {1, 2, 3}},
+        {"a,\"b\"\r", {1, 2, 3}},
+        {"a\n\"b,\nc\n", {1, 2, 3}},
+        {"\xEF\xBB", {1, 2}},
+        {"", {1}},
+        {"a," + long_field + ",\"" + long_field + "\"\"\"\r\nlast\n", {1000, 65536}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<std::string> whole = records_of(c.text);
+        for (const std::size_t piece : c.pieces) {
+            SCOPED_TRACE(c.text.substr(0, 20) + " in pieces of " + std::to_string(piece));
+            EXPECT_EQ(records_in_pieces(c.text, piece), whole);
+        }
+    }
+}
+
 TEST(CsvWriter, QuotesOnlyTheFieldsThatNeedIt)
 {
     struct Case {
@@ -79,6 +126,13 @@ TEST(CsvWriter, QuotesOnlyTheFieldsThatNeedIt)
         {"LINE\nBREAK", "\"LINE\nBREAK\""},
         {"CR\r", "\"CR\r\""},
         {"CAF\xC3\xA9", "CAF\xC3\xA9"},
+        // Fields of more than eight bytes, with the byte that matters in each place of a word.
+        {"0123456789ABCDEFGHIJ", "0123456789ABCDEFGHIJ"},
+        {"A LONGER FIELD, WITH A COMMA", "\"A LONGER FIELD, WITH A COMMA\""},
+        {"EIGHT CH\"ARS AND MORE\"", "\"EIGHT CH\"\"ARS AND MORE\"\"\""},
+        {"SEVENTH\nLINE BREAK", "\"SEVENTH\nLINE BREAK\""},
+        {"0123456789\rABCDEFG", "\"0123456789\rABCDEFG\""},
+        {"0123456\"\"89ABCDEF", "\"0123456\"\"\"\"89ABCDEF\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.field);

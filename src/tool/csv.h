@@ -5,6 +5,8 @@
 // skipped. The reader works on bytes and leaves the text's encoding to its caller.
 
 #include <cstddef>
+#include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,7 +19,14 @@ struct CsvRecord {
 
 class CsvReader {
 public:
+    // Fills the bytes it is given from the start and gives how many; 0 at the end of the text.
+    using Source = std::function<std::size_t(std::span<char> bytes)>;
+
+    // Reads a text held whole.
     explicit CsvReader(std::string_view text);
+    // Reads the text from `source` a piece at a time, as the records need it: only the
+    // piece being read and the record it ends in are held.
+    explicit CsvReader(Source source);
 
     // Fills `record` with the next record and gives true, or gives false at the end of the
     // text. A record whose text is not CSV comes back with its error and its fields as far
@@ -25,13 +34,27 @@ public:
     bool next(CsvRecord& record);
 
 private:
-    std::string_view text_;
+    bool read_record(CsvRecord& record);
+    // Keeps the text from the record being read on, and adds the next piece after it.
+    void read_more();
+
+    std::string_view text_;  // the text held, or the pieces of it read and not yet passed
     std::size_t at_ = 0;
     std::size_t line_ = 1;
+    Source source_;
+    std::string pieces_;  // what text_ views when the text comes from a source
+    bool source_ended_ = true;
 };
 
 // The field as one CSV field: quoted when it holds a comma, a double quote, a line break,
 // or a space at its start or end, which some readers would otherwise drop.
 void append_csv_field(std::string& out, std::string_view field);
+// The most bytes that a field of `size` bytes takes as a CSV field: every byte a quote,
+// written twice, and the quotes around them.
+constexpr std::size_t longest_csv_field(std::size_t size) { return 2 * size + 2; }
+// The same field written at `out`, which has room for longest_csv_field(field.size())
+// bytes; gives the end of what was written. For a writer of many records that puts each
+// line together in a buffer of its own.
+char* put_csv_field(char* out, std::string_view field);
 // The fields as one CSV record, ended with CRLF.
 void append_csv_record(std::string& out, const std::vector<std::string_view>& fields);

@@ -1,8 +1,9 @@
 #include "tool/import_plan.h"
 
-#include <functional>
+#include <cstdint>
 
 #include "data/puzzle_file.h"
+#include "tool/byte_words.h"
 #include "tool/csv.h"
 #include "tool/puzzle_text.h"
 
@@ -13,24 +14,65 @@ namespace {
 // 65,536 places never fills beyond half.
 class PuzzleIndex {
 public:
-    explicit PuzzleIndex(const std::string& records) : records_(records), places_(table_size, 0) {}
+    // Where a puzzle field was looked for: the number (from 1) of the first record of the
+    // buffer that has it, or 0 and the empty place where such a record would go.
+    struct Found {
+        std::int32_t number;
+        std::size_t place;
+        std::uint16_t tag;
+    };
 
-    // The place of the table that holds the number (from 1) of the first record of the
-    // buffer with this puzzle field, or the empty place (0) where such a record would go.
-    std::int32_t& place_of(std::string_view puzzle)
+    explicit PuzzleIndex(const std::string& records) : records_(records), places_(table_size) {}
+
+    Found find(std::string_view puzzle) const
     {
-        for (std::size_t place = start(puzzle);; place = (place + 1) % table_size) {
-            std::int32_t& number = places_[place];
-            if (number == 0 || puzzle_of(number) == puzzle) return number;
+        const std::uint64_t hash = hash_of(puzzle);
+        // Each place keeps a few more bits of its puzzle's hash than pick the place, so
+        // that the places of other puzzles met on the way are nearly always passed over
+        // without comparing their 40 bytes.
+        const auto tag = static_cast<std::uint16_t>(hash >> 48);
+        for (std::size_t at = hash % table_size;; at = (at + 1) % table_size) {
+            const Place& place = places_[at];
+            if (place.number == 0) return {0, at, tag};
+            if (place.tag == tag && puzzle_of(place.number) == puzzle) return {place.number, at, tag};
         }
     }
 
-    std::int32_t& place_of(std::int32_t number) { return place_of(puzzle_of(number)); }
+    Found find(std::int32_t number) const { return find(puzzle_of(number)); }
+
+    // Keeps record `number` in the empty place that find() gave.
+    void add(const Found& found, std::int32_t number)
+    {
+        places_[found.place] = {found.tag, static_cast<std::int16_t>(number)};
+    }
 
 private:
     static constexpr std::size_t table_size = 65536;
 
-    static std::size_t start(std::string_view puzzle) { return std::hash<std::string_view>{}(puzzle) % table_size; }
+    // A hash of the 40 bytes of a puzzle field taken as five machine words: each is mixed
+    // in with a multiplication, and the end is stirred so that every bit of every word
+    // reaches the low bits that pick the place and the high bits of the tag (the final
+    // mix of MurmurHash3). A general hash of the bytes would cost several times as much.
+    static std::uint64_t hash_of(std::string_view puzzle)
+    {
+        static_assert(puzzle_width % 8 == 0);
+        std::uint64_t hash = puzzle.size();
+        for (std::size_t at = 0; at + 8 <= puzzle.size(); at += 8)
+            hash = (hash ^ word_at(puzzle.data() + at)) * 0x9E3779B97F4A7C15;
+        hash ^= hash >> 33;
+        hash *= 0xFF51AFD7ED558CCD;
+        hash ^= hash >> 33;
+        hash *= 0xC4CEB9FE1A85EC53;
+        hash ^= hash >> 33;
+        return hash;
+    }
+
+    // Four bytes a place, so that the table stays small enough for the processor's cache:
+    // a record number fits in 16 bits.
+    struct Place {
+        std::uint16_t tag = 0;
+        std::int16_t number = 0;  // 0: empty
+    };
 
     std::string_view puzzle_of(std::int32_t number) const
     {
@@ -39,7 +81,7 @@ private:
     }
 
     const std::string& records_;
-    std::vector<std::int32_t> places_;
+    std::vector<Place> places_;
 };
 
 bool is_header(const CsvRecord& record)
@@ -62,7 +104,7 @@ std::string judge_field(std::string_view utf8, std::string_view what, std::size_
     read_typed_text(utf8, what, text);
     if (!text.refusal.empty()) return text.refusal;
     // A text of spaces alone would be stored as an empty field, which the search cannot find.
-    if (without_padding(text.bytes).empty()) return "the " + std::string(what) + " is empty";
+    if (text.bytes.find_first_not_of(' ') == std::string::npos) return "the " + std::string(what) + " is empty";
     if (text.bytes.size() > width) {
         return "the " + std::string(what) + " has " + std::to_string(text.bytes.size()) + " characters, at most " +
                std::to_string(width);
@@ -72,9 +114,8 @@ std::string judge_field(std::string_view utf8, std::string_view what, std::size_
 
 }  // namespace
 
-std::string import_header_error(std::string_view csv)
+std::string read_import_header(CsvReader& reader)
 {
-    CsvReader reader{csv};
     CsvRecord record;
     if (reader.next(record) && is_header(record)) return {};
     return "line 1: the first line must be the header category,puzzle";
@@ -82,14 +123,19 @@ std::string import_header_error(std::string_view csv)
 
 ImportPlan plan_import(std::string_view csv, std::string_view stored, std::int16_t stored_count)
 {
-    ImportPlan plan;
     CsvReader reader{csv};
-    CsvRecord record;
-    if (!reader.next(record) || !is_header(record)) {
-        plan.input_error = import_header_error(csv);
+    if (std::string error = read_import_header(reader); !error.empty()) {
+        ImportPlan plan;
+        plan.input_error = std::move(error);
         return plan;
     }
+    return plan_import_lines(reader, stored, stored_count);
+}
 
+ImportPlan plan_import_lines(CsvReader& reader, std::string_view stored, std::int16_t stored_count)
+{
+    ImportPlan plan;
+    CsvRecord record;
     const std::size_t stored_size = static_cast<std::size_t>(stored_count) * puzzle_record_size;
     std::string& records = plan.records;
     // Room for every record the file may hold and the one line tried beyond them.
@@ -99,10 +145,11 @@ ImportPlan plan_import(std::string_view csv, std::string_view stored, std::int16
     plan.stored_size = stored_size;
     PuzzleIndex index{records};
     for (std::int32_t n = 1; n <= stored_count; ++n) {
-        std::int32_t& place = index.place_of(n);
-        if (place == 0) place = n;  // a puzzle stored twice keeps its lower number
+        // A puzzle stored twice keeps its lower number.
+        if (const PuzzleIndex::Found found = index.find(n); found.number == 0) index.add(found, n);
     }
     std::vector<std::size_t> line_of_added;
+    line_of_added.reserve(static_cast<std::size_t>(max_puzzle_count - stored_count));
 
     TypedText category;
     TypedText puzzle;
@@ -132,8 +179,9 @@ ImportPlan plan_import(std::string_view csv, std::string_view stored, std::int16
         records.append(category_width - category.bytes.size(), ' ');
         records += puzzle.bytes;
         records.append(puzzle_width - puzzle.bytes.size(), ' ');
-        std::int32_t& place = index.place_of(std::string_view(records).substr(at + category_width, puzzle_width));
-        const std::int32_t same = place;
+        const std::string_view padded_puzzle = std::string_view(records).substr(at + category_width, puzzle_width);
+        const PuzzleIndex::Found found = index.find(padded_puzzle);
+        const std::int32_t same = found.number;
         const std::int32_t number = stored_count + plan.added + 1;
         if (same != 0 || number > max_puzzle_count) {
             records.resize(at);
@@ -146,7 +194,7 @@ ImportPlan plan_import(std::string_view csv, std::string_view stored, std::int16
             }
             continue;
         }
-        place = number;
+        index.add(found, number);
         line_of_added.push_back(record.line);
         ++plan.added;
     }

@@ -30,11 +30,15 @@ struct ImportPlan {
     std::size_t stored_size = 0;
 };
 
-// Empty, or why the input cannot be imported at all: its first line is not the header
-// `category,puzzle`.
-std::string import_header_error(std::string_view csv);
+class CsvReader;
+
+// Reads the first record of `reader`: empty, or why the input cannot be imported at all,
+// its first line not being the header `category,puzzle`.
+std::string read_import_header(CsvReader& reader);
 
 // `stored` is the file's records as read, `stored_count` of 60 bytes each (a short last
 // record filled with NUL bytes); the new records are numbered from stored_count + 1 up to
 // the puzzle limit.
 ImportPlan plan_import(std::string_view csv, std::string_view stored, std::int16_t stored_count);
+// The same for the lines that `reader` gives after the header it has read.
+ImportPlan plan_import_lines(CsvReader& reader, std::string_view stored, std::int16_t stored_count);

@@ -5,11 +5,21 @@
 // is no control byte, and it is upper-cased as the add screen upper-cases typed text.
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
+#include "data/puzzle_file.h"
+
 // A stored field without the spaces that pad it on the right.
 std::string_view without_padding(std::string_view field);
+
+// True when every byte of the text is printable ASCII (32 to 126): such a text is the
+// same in UTF-8 and in code page 437.
+bool is_printable_ascii(std::string_view text);
+// The same for a whole stored record: its fixed length lets the compiler check it in a few
+// wide steps, without a loop.
+bool is_printable_ascii_record(std::span<const char, puzzle_record_size> record);
 
 // A stored field as UTF-8 text, without its padding.
 std::string shown_field(std::string_view field);
@@ -20,7 +30,7 @@ void append_as_utf8(std::string& out, std::string_view bytes);
 bool is_control_byte(unsigned char byte);
 
 struct TypedText {
-    std::string bytes;   // code page 437, upper-cased
+    std::string bytes;   // code page 437, upper-cased; empty when refused
     std::string refusal; // empty, or why the text cannot be stored: "the puzzle holds ..."
 };
 
