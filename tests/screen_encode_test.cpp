@@ -129,12 +129,25 @@ private:
         case 'A': cursor.row -= at(0); break;
         case 'B': cursor.row += at(0); break;
         case 'J':
-            if (n[0] != 2) faults.push_back("partial screen erase");
-            for (auto& line : screen) line.fill(erased());
+            if (n[0] == 2) {
+                for (auto& line : screen) line.fill(erased());
+            } else if (n[0] <= 0) {
+                // From the cursor to the end of the screen.
+                erase(cursor.column, screen_columns);
+                for (auto row = static_cast<std::size_t>(cursor.row); row < screen.size(); ++row)
+                    screen[row].fill(erased());
+            } else {
+                faults.push_back("erase of the screen's start");
+            }
             break;
         case 'K':
-            if (n[0] > 0) faults.push_back("erase of a line's start");
-            erase(cursor.column, screen_columns);
+            if (n[0] == 1) {
+                erase(1, cursor.column);
+            } else if (n[0] == 2) {
+                erase(1, screen_columns);
+            } else {
+                erase(cursor.column, screen_columns);
+            }
             break;
         case 'X': erase(cursor.column, std::min(cursor.column + at(0) - 1, screen_columns)); break;
         case 'b': repeat(at(0)); break;

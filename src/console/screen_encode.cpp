@@ -17,6 +17,8 @@ constexpr std::string_view end_update = "\x1b[?2026l";
 constexpr std::string_view reset_colors = "\x1b[0m";
 constexpr std::string_view erase_screen = "\x1b[2J";
 constexpr std::string_view erase_to_line_end = "\x1b[K";
+constexpr std::string_view erase_whole_line = "\x1b[2K";
+constexpr std::string_view erase_to_screen_end = "\x1b[J";
 constexpr std::string_view whole_screen_region = "\x1b[r";
 // Default colours, then the whole terminal blank: also what lies beyond 80x25 on a
 // larger terminal.
@@ -210,6 +212,16 @@ public:
         journey = true;
     }
 
+    // Every row from this one down blank in the colour, by one erase from its start.
+    void erase_below(int row, std::uint8_t color)
+    {
+        journey = true;
+        move_to({row, 1});
+        set_color(color);
+        out_ += erase_to_screen_end;
+        for (int r = row; r <= screen_rows; ++r) erased(r, 1, screen_columns, true);
+    }
+
     void shift(const Band& band)
     {
         journey = true;
@@ -253,9 +265,9 @@ public:
         }
     }
 
-    void paint()
+    void paint(int first = 1, int last = screen_rows)
     {
-        for (int row = 1; row <= screen_rows; ++row) paint_row(row);
+        for (int row = first; row <= last; ++row) paint_row(row);
     }
 
     void move_to(Position target)
@@ -433,6 +445,38 @@ private:
     const Cells& wanted_;
 };
 
+// The rows from which an erase to the screen's end in the colour looks most worth
+// trying: those below which it clears the most cells that must become blank, less the
+// cells in place that it would make to be written again.
+std::array<int, 2> erase_below_rows(const ScreenEncoder::Shown& shown, const Cells& wanted, std::uint8_t color)
+{
+    std::array<int, screen_rows + 2> worth{};
+    for (int row = screen_rows; row >= 1; --row) {
+        int gain = 0;
+        for (int column = 1; column <= screen_columns; ++column) {
+            const Cell cell = wanted[index(row)][index(column)];
+            const bool in_place = !shown.unknown[index(row)][index(column)] &&
+                                  shown.cells[index(row)][index(column)] == cell;
+            const bool blank = is_blank(cell) && cell.color == color;
+            if (blank && !in_place) ++gain;
+            if (!blank && in_place) gain -= 3;
+        }
+        worth[static_cast<std::size_t>(row)] = worth[static_cast<std::size_t>(row) + 1] + gain;
+    }
+    std::array<int, 2> best{0, 0};
+    for (int row = 2; row <= screen_rows; ++row) {
+        const int w = worth[static_cast<std::size_t>(row)];
+        if (w < 8) continue;
+        if (best[0] == 0 || w > worth[static_cast<std::size_t>(best[0])]) {
+            best[1] = best[0];
+            best[0] = row;
+        } else if (best[1] == 0 || w > worth[static_cast<std::size_t>(best[1])]) {
+            best[1] = row;
+        }
+    }
+    return best;
+}
+
 int changed_cells(const ScreenEncoder::Shown& shown, const Cells& wanted)
 {
     int changed = 0;
@@ -485,13 +529,13 @@ const std::string& ScreenEncoder::frame(const Cells& cells, Position cursor)
         std::size_t best = finish(plain);
         journey = plain.journey;
         // Another plan replaces the plain one where it comes out shorter.
-        const auto try_plan = [&](const auto& start) {
+        const auto try_plan_with = [&](const auto& start, bool paints) {
             trial_shown_ = before;
             trial_out_.clear();
             std::swap(out_, trial_out_);
             Painter trial{trial_shown_, out_, mode_, abilities_, cells};
             start(trial);
-            trial.paint();
+            if (paints) trial.paint();
             const std::size_t size = finish(trial);
             if (size < best) {
                 best = size;
@@ -501,13 +545,26 @@ const std::string& ScreenEncoder::frame(const Cells& cells, Position cursor)
                 std::swap(out_, trial_out_);
             }
         };
+        const auto try_plan = [&](const auto& start) { try_plan_with(start, true); };
+        const auto try_plan_split = [&](const auto& whole) { try_plan_with(whole, false); };
         if (abilities_.scroll_region) {
             if (const auto band = moved_band(before, cells))
                 try_plan([&](Painter& painter) { painter.shift(*band); });
         }
         if (abilities_.erase_in_background && changed_cells(before, cells) >= screen_columns) {
             const auto color = commonest_blank_color(cells);
-            if (color) try_plan([&](Painter& painter) { painter.erase_all(color); });
+            if (color) {
+                try_plan([&](Painter& painter) { painter.erase_all(color); });
+                // The rows above as they come, then the rest of the screen cleared at once.
+                for (const int row : erase_below_rows(before, cells, *color)) {
+                    if (row == 0) continue;
+                    try_plan_split([&](Painter& painter) {
+                        painter.paint(1, row - 1);
+                        painter.erase_below(row, *color);
+                        painter.paint(row, screen_rows);
+                    });
+                }
+            }
         }
     }
     valid_ = true;
