@@ -634,8 +634,10 @@ TEST(ScreenEncode, TerminalAbilitiesShortenTheCommonChanges)
         // The cursor stands at the cell: the glyph alone, and the cursor shown throughout.
         {"typed character", {}, filled(' ', 0x17), typed, {5, 10}, {5, 11}, "A"},
         {"typed character, every ability", every_ability, filled(' ', 0x17), typed, {5, 10}, {5, 11}, "A"},
+        // The blanks before the row's end may be erased again: from the row's start the
+        // move is shorter.
         {"row end blanked, erasing", {true, false, false}, tail, filled(' ', 0x17), {1, 1}, {1, 1},
-         start + "\x1b[5;10H\x1b[K" + end},
+         start + "\x1b[5H\x1b[K" + end},
         {"row end blanked, repeating", {false, true, false}, tail, filled(' ', 0x17), {1, 1}, {1, 1},
          start + "\x1b[5;10H \x1b[20b" + end},
         {"row end blanked, neither", {}, tail, filled(' ', 0x17), {1, 1}, {1, 1},
