@@ -214,13 +214,26 @@ public:
     }
 
     // Every row from this one down blank in the colour, by one erase from its start.
+    // The erase starts at the row's first cell to change, or before it in blanks of that
+    // colour, wherever the move there and on to that cell costs the least.
     void erase_below(int row, std::uint8_t color)
     {
         journey = true;
-        move_to({row, 1});
+        const auto& line = wanted_[index(row)];
+        int first = 1;
+        while (first < screen_columns && in_place(row, first)) ++first;
+        int from = first;
+        while (from > 1 && is_blank(line[index(from - 1)]) && line[index(from - 1)].color == color) --from;
+        const bool writes_first = !(is_blank(line[index(first)]) && line[index(first)].color == color);
+        const auto cost = [&](int column) {
+            return move_cost({row, column}) + (writes_first && column != first ? csi_length(first - column) : 0);
+        };
+        const int start = cost(from) < cost(first) ? from : first;
+        move_to({row, start});
         set_color(color);
         out_ += erase_to_screen_end;
-        for (int r = row; r <= screen_rows; ++r) erased(r, 1, screen_columns, true);
+        erased(row, start, screen_columns, true);
+        for (int r = row + 1; r <= screen_rows; ++r) erased(r, 1, screen_columns, true);
     }
 
     void shift(const Band& band)
@@ -487,8 +500,12 @@ private:
                 column += run;
                 continue;
             }
-            // Erasing leaves the cursor where it was: worth it only for a long run.
-            if (erases && run > csi_length(run) + 4) {
+            // Erasing leaves the cursor where it was: worth it only for a long run, or for
+            // the row's last change, after which the cursor leaves the row anyway.
+            bool last_change = erases && run > csi_length(run);
+            for (int after = column + run; last_change && after <= screen_columns; ++after)
+                last_change = in_place(row, after);
+            if (erases && (run > csi_length(run) + 4 || last_change)) {
                 go_to(row, column);
                 set_color(cell.color);
                 append_csi(out_, run, 'X');
