@@ -630,6 +630,10 @@ TEST(ScreenEncode, TerminalAbilitiesShortenTheCommonChanges)
     put_text(rule, 3, 1, std::string(20, '\xCD'));
     Cells cleared = filled(' ', 0x17);
     put_text(cleared, 12, 5, "hello");
+    Cells kept_ends = listed(1, 25, 1);
+    for (int row = 5; row <= 21; ++row) put_text(kept_ends, row, 1, std::string(screen_columns, ' '));
+    Cells shifted_text = listed(1, 25, 1);
+    put_text(shifted_text, 7, 1, std::string(30, ' ') + "x");
     const Case cases[] = {
         // The cursor stands at the cell: the glyph alone, and the cursor shown throughout.
         {"typed character", {}, filled(' ', 0x17), typed, {5, 10}, {5, 11}, "A"},
@@ -654,6 +658,16 @@ TEST(ScreenEncode, TerminalAbilitiesShortenTheCommonChanges)
          start + "\x1b[5H\x1b[M\x1b[25H" + row_text(22) + end},
         {"screen cleared to another", every_ability, listed(1, 25, 1), cleared, {1, 1}, {1, 1},
          start + "\x1b[2J\x1b[12;5Hhello" + end},
+        // Rows that all go blank: the rest of the screen erased from the first of them, or
+        // a band deleted inside a scroll region, all of its rows but one, as the Linux
+        // console deletes no more.
+        {"lower rows cleared", every_ability, listed(1, 25, 1), listed(1, 4, 1), {1, 1}, {1, 1},
+         start + "\x1b[5H\x1b[J" + end},
+        {"band of rows cleared", every_ability, listed(1, 25, 1), kept_ends, {1, 1}, {1, 1},
+         start + "\x1b[5;21r\x1b[5H\x1b[16M\x1b[r\x1b[5H\x1b[K" + end},
+        // Blanks from the row's start up to a glyph: the start of the row erased.
+        {"row start blanked", {true, false, false}, listed(1, 25, 1), shifted_text, {1, 1}, {1, 1},
+         start + "\x1b[7;31H\x1b[1Kx" + end},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
