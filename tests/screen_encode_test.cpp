@@ -129,12 +129,25 @@ private:
         case 'A': cursor.row -= at(0); break;
         case 'B': cursor.row += at(0); break;
         case 'J':
-            if (n[0] != 2) faults.push_back("partial screen erase");
-            for (auto& line : screen) line.fill(erased());
+            if (n[0] == 2) {
+                for (auto& line : screen) line.fill(erased());
+            } else if (n[0] <= 0) {
+                // From the cursor to the end of the screen.
+                erase(cursor.column, screen_columns);
+                for (auto row = static_cast<std::size_t>(cursor.row); row < screen.size(); ++row)
+                    screen[row].fill(erased());
+            } else {
+                faults.push_back("erase of the screen's start");
+            }
             break;
         case 'K':
-            if (n[0] > 0) faults.push_back("erase of a line's start");
-            erase(cursor.column, screen_columns);
+            if (n[0] == 1) {
+                erase(1, cursor.column);
+            } else if (n[0] == 2) {
+                erase(1, screen_columns);
+            } else {
+                erase(cursor.column, screen_columns);
+            }
             break;
         case 'X': erase(cursor.column, std::min(cursor.column + at(0) - 1, screen_columns)); break;
         case 'b': repeat(at(0)); break;
@@ -617,12 +630,18 @@ TEST(ScreenEncode, TerminalAbilitiesShortenTheCommonChanges)
     put_text(rule, 3, 1, std::string(20, '\xCD'));
     Cells cleared = filled(' ', 0x17);
     put_text(cleared, 12, 5, "hello");
+    Cells kept_ends = listed(1, 25, 1);
+    for (int row = 5; row <= 21; ++row) put_text(kept_ends, row, 1, std::string(screen_columns, ' '));
+    Cells shifted_text = listed(1, 25, 1);
+    put_text(shifted_text, 7, 1, std::string(30, ' ') + "x");
     const Case cases[] = {
         // The cursor stands at the cell: the glyph alone, and the cursor shown throughout.
         {"typed character", {}, filled(' ', 0x17), typed, {5, 10}, {5, 11}, "A"},
         {"typed character, every ability", every_ability, filled(' ', 0x17), typed, {5, 10}, {5, 11}, "A"},
+        // The blanks before the row's end may be erased again: from the row's start the
+        // move is shorter.
         {"row end blanked, erasing", {true, false, false}, tail, filled(' ', 0x17), {1, 1}, {1, 1},
-         start + "\x1b[5;10H\x1b[K" + end},
+         start + "\x1b[5H\x1b[K" + end},
         {"row end blanked, repeating", {false, true, false}, tail, filled(' ', 0x17), {1, 1}, {1, 1},
          start + "\x1b[5;10H \x1b[20b" + end},
         {"row end blanked, neither", {}, tail, filled(' ', 0x17), {1, 1}, {1, 1},
@@ -639,6 +658,16 @@ TEST(ScreenEncode, TerminalAbilitiesShortenTheCommonChanges)
          start + "\x1b[5H\x1b[M\x1b[25H" + row_text(22) + end},
         {"screen cleared to another", every_ability, listed(1, 25, 1), cleared, {1, 1}, {1, 1},
          start + "\x1b[2J\x1b[12;5Hhello" + end},
+        // Rows that all go blank: the rest of the screen erased from the first of them, or
+        // a band deleted inside a scroll region, all of its rows but one, as the Linux
+        // console deletes no more.
+        {"lower rows cleared", every_ability, listed(1, 25, 1), listed(1, 4, 1), {1, 1}, {1, 1},
+         start + "\x1b[5H\x1b[J" + end},
+        {"band of rows cleared", every_ability, listed(1, 25, 1), kept_ends, {1, 1}, {1, 1},
+         start + "\x1b[5;21r\x1b[5H\x1b[16M\x1b[r\x1b[5H\x1b[K" + end},
+        // Blanks from the row's start up to a glyph: the start of the row erased.
+        {"row start blanked", {true, false, false}, listed(1, 25, 1), shifted_text, {1, 1}, {1, 1},
+         start + "\x1b[7;31H\x1b[1Kx" + end},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

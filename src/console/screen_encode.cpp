@@ -17,6 +17,9 @@ constexpr std::string_view end_update = "\x1b[?2026l";
 constexpr std::string_view reset_colors = "\x1b[0m";
 constexpr std::string_view erase_screen = "\x1b[2J";
 constexpr std::string_view erase_to_line_end = "\x1b[K";
+constexpr std::string_view erase_whole_line = "\x1b[2K";
+constexpr std::string_view erase_to_line_start = "\x1b[1K";
+constexpr std::string_view erase_to_screen_end = "\x1b[J";
 constexpr std::string_view whole_screen_region = "\x1b[r";
 // Default colours, then the whole terminal blank: also what lies beyond 80x25 on a
 // larger terminal.
@@ -210,6 +213,29 @@ public:
         journey = true;
     }
 
+    // Every row from this one down blank in the colour, by one erase from its start.
+    // The erase starts at the row's first cell to change, or before it in blanks of that
+    // colour, wherever the move there and on to that cell costs the least.
+    void erase_below(int row, std::uint8_t color)
+    {
+        journey = true;
+        const auto& line = wanted_[index(row)];
+        int first = 1;
+        while (first < screen_columns && in_place(row, first)) ++first;
+        int from = first;
+        while (from > 1 && is_blank(line[index(from - 1)]) && line[index(from - 1)].color == color) --from;
+        const bool writes_first = !(is_blank(line[index(first)]) && line[index(first)].color == color);
+        const auto cost = [&](int column) {
+            return move_cost({row, column}) + (writes_first && column != first ? csi_length(first - column) : 0);
+        };
+        const int start = cost(from) < cost(first) ? from : first;
+        move_to({row, start});
+        set_color(color);
+        out_ += erase_to_screen_end;
+        erased(row, start, screen_columns, true);
+        for (int r = row + 1; r <= screen_rows; ++r) erased(r, 1, screen_columns, true);
+    }
+
     void shift(const Band& band)
     {
         journey = true;
@@ -253,16 +279,26 @@ public:
         }
     }
 
-    void paint()
+    void paint(int first = 1, int last = screen_rows)
     {
-        for (int row = 1; row <= screen_rows; ++row) paint_row(row);
+        for (int row = first; row <= last; ++row) paint_row(row);
     }
 
-    void move_to(Position target)
+    enum class Move { None, Absolute, Column, Right, Left, Row, Down, Up, Rewrite };
+    struct MovePlan {
+        Move move;
+        int length;
+        int distance;
+    };
+
+    // The bytes of the cheapest way there from where the cursor stands.
+    int move_cost(Position target) const { return plan_move(target).length; }
+
+    MovePlan plan_move(Position target) const
     {
         const std::optional<Position>& at = shown_.at;
-        if (at == target) return;
-        enum class Move { Absolute, Column, Right, Left, Row, Down, Up, Rewrite } move = Move::Absolute;
+        if (at == target) return {Move::None, 0, 0};
+        Move move = Move::Absolute;
         int best = cup_length(target);
         const auto consider = [&](Move candidate, int length) {
             if (length < best) {
@@ -291,7 +327,15 @@ public:
             consider(Move::Row, csi_length(target.row));
             consider(distance > 0 ? Move::Down : Move::Up, csi_length(std::abs(distance)));
         }
+        return {move, best, distance};
+    }
+
+    void move_to(Position target)
+    {
+        const std::optional<Position>& at = shown_.at;
+        const auto [move, length, distance] = plan_move(target);
         switch (move) {
+        case Move::None: return;
         case Move::Absolute:
             out_ += "\x1b[";
             if (target.row != 1 || target.column != 1) append_number(out_, target.row);
@@ -350,6 +394,36 @@ private:
         out_.append(glyph.bytes.data(), glyph.size);
     }
 
+    // The row blank in the colour from `column` on, where the cells from `from` up to it
+    // are to be blanks of that colour too, by the erase that costs the fewest bytes with
+    // the move before it: from a column in between, or the whole line from wherever the
+    // cursor stands on it or above or below it when `from` is the row's start.
+    void erase_line_end(int row, int from, int column, std::uint8_t color)
+    {
+        const std::optional<Position> at = shown_.at;
+        int start = column;
+        int best = move_cost({row, column}) + static_cast<int>(erase_to_line_end.size());
+        const auto consider = [&](int candidate) {
+            const int length = move_cost({row, candidate}) + static_cast<int>(erase_to_line_end.size());
+            if (length < best) {
+                best = length;
+                start = candidate;
+            }
+        };
+        consider(from);
+        if (at && at->row == row && at->column >= from && at->column <= column) consider(at->column);
+        bool whole_line = false;
+        if (from == 1 && at &&
+            move_cost({row, at->column}) + static_cast<int>(erase_whole_line.size()) < best) {
+            whole_line = true;
+            start = at->column;
+        }
+        go_to(row, start);
+        set_color(color);
+        out_ += whole_line ? erase_whole_line : erase_to_line_end;
+        erased(row, whole_line ? 1 : start, screen_columns, true);
+    }
+
     // To a cell about to be drawn.
     void go_to(int row, int column)
     {
@@ -392,12 +466,29 @@ private:
             const bool to_line_end = column + same > screen_columns;
             const int run = last_out_of_place - column + 1;
             const bool erases = abilities_.erase_in_background && is_blank(cell);
+            // The blanks in this colour that run up to this cell: an erase may start in them.
+            int from = column;
+            while (erases && from > 1 && line[index(from - 1)] == cell) --from;
             if (erases && to_line_end && run > 3) {
-                go_to(row, column);
-                set_color(cell.color);
-                out_ += erase_to_line_end;
-                erased(row, column, screen_columns, true);
+                erase_line_end(row, from, column, cell.color);
                 return;
+            }
+            // Blanks from the row's start, then a cell to write: erasing the start of the row
+            // up to that cell, with the cursor left on it, can beat writing the blanks.
+            if (erases && from == 1 && !to_line_end && column + same <= screen_columns) {
+                const int next = column + same;
+                const int written_blanks = abilities_.repeat && 1 + csi_length(run - 1) < run ? 1 + csi_length(run - 1) : run;
+                const int gap = next - last_out_of_place - 1;
+                const int skip = gap == 0 ? 0 : gap <= 3 ? gap : csi_length(gap);
+                const int again = in_place(row, next) ? glyph_of(line[index(next)]).size : 0;
+                if (move_cost({row, next}) + 4 + again < move_cost({row, column}) + written_blanks + skip) {
+                    go_to(row, next);
+                    set_color(cell.color);
+                    out_ += erase_to_line_start;
+                    erased(row, 1, next, true);
+                    column = next;
+                    continue;
+                }
             }
             const int glyph_size = glyph_of(cell).size;
             if (abilities_.repeat && run > 1 && glyph_size * (run - 1) > csi_length(run - 1)) {
@@ -409,8 +500,12 @@ private:
                 column += run;
                 continue;
             }
-            // Erasing leaves the cursor where it was: worth it only for a long run.
-            if (erases && run > csi_length(run) + 4) {
+            // Erasing leaves the cursor where it was: worth it only for a long run, or for
+            // the row's last change, after which the cursor leaves the row anyway.
+            bool last_change = erases && run > csi_length(run);
+            for (int after = column + run; last_change && after <= screen_columns; ++after)
+                last_change = in_place(row, after);
+            if (erases && (run > csi_length(run) + 4 || last_change)) {
                 go_to(row, column);
                 set_color(cell.color);
                 append_csi(out_, run, 'X');
@@ -432,6 +527,68 @@ private:
     FrameAbilities abilities_;
     const Cells& wanted_;
 };
+
+// The rows from which an erase to the screen's end in the colour looks most worth
+// trying: those below which it clears the most cells that must become blank, less the
+// cells in place that it would make to be written again.
+// What erasing each row in the colour is worth: the cells it makes right, less those
+// in place that it would make to be written again.
+std::array<int, screen_rows> erase_gains(const ScreenEncoder::Shown& shown, const Cells& wanted, std::uint8_t color)
+{
+    std::array<int, screen_rows> gains{};
+    for (int row = 1; row <= screen_rows; ++row) {
+        int gain = 0;
+        for (int column = 1; column <= screen_columns; ++column) {
+            const Cell cell = wanted[index(row)][index(column)];
+            const bool in_place = !shown.unknown[index(row)][index(column)] &&
+                                  shown.cells[index(row)][index(column)] == cell;
+            const bool blank = is_blank(cell) && cell.color == color;
+            if (blank && !in_place) ++gain;
+            if (!blank && in_place) gain -= 3;
+        }
+        gains[index(row)] = gain;
+    }
+    return gains;
+}
+
+// The rows whose erase together is worth the most, when that is worth anything.
+std::optional<Band> erased_band(const std::array<int, screen_rows>& gains)
+{
+    std::optional<Band> best;
+    int best_worth = 8;
+    int top = 1, worth = 0;
+    for (int row = 1; row <= screen_rows; ++row) {
+        if (worth <= 0) {
+            top = row;
+            worth = 0;
+        }
+        worth += gains[index(row)];
+        if (worth > best_worth) {
+            best_worth = worth;
+            best = Band{top, row, row - top + 1};
+        }
+    }
+    return best;
+}
+
+std::array<int, 2> erase_below_rows(const std::array<int, screen_rows>& gains)
+{
+    std::array<int, screen_rows + 2> worth{};
+    for (int row = screen_rows; row >= 1; --row)
+        worth[static_cast<std::size_t>(row)] = worth[static_cast<std::size_t>(row) + 1] + gains[index(row)];
+    std::array<int, 2> best{0, 0};
+    for (int row = 2; row <= screen_rows; ++row) {
+        const int w = worth[static_cast<std::size_t>(row)];
+        if (w < 8) continue;
+        if (best[0] == 0 || w > worth[static_cast<std::size_t>(best[0])]) {
+            best[1] = best[0];
+            best[0] = row;
+        } else if (best[1] == 0 || w > worth[static_cast<std::size_t>(best[1])]) {
+            best[1] = row;
+        }
+    }
+    return best;
+}
 
 int changed_cells(const ScreenEncoder::Shown& shown, const Cells& wanted)
 {
@@ -485,13 +642,13 @@ const std::string& ScreenEncoder::frame(const Cells& cells, Position cursor)
         std::size_t best = finish(plain);
         journey = plain.journey;
         // Another plan replaces the plain one where it comes out shorter.
-        const auto try_plan = [&](const auto& start) {
+        const auto try_plan_with = [&](const auto& start, bool paints) {
             trial_shown_ = before;
             trial_out_.clear();
             std::swap(out_, trial_out_);
             Painter trial{trial_shown_, out_, mode_, abilities_, cells};
             start(trial);
-            trial.paint();
+            if (paints) trial.paint();
             const std::size_t size = finish(trial);
             if (size < best) {
                 best = size;
@@ -501,13 +658,39 @@ const std::string& ScreenEncoder::frame(const Cells& cells, Position cursor)
                 std::swap(out_, trial_out_);
             }
         };
+        const auto try_plan = [&](const auto& start) { try_plan_with(start, true); };
+        const auto try_plan_split = [&](const auto& whole) { try_plan_with(whole, false); };
         if (abilities_.scroll_region) {
             if (const auto band = moved_band(before, cells))
                 try_plan([&](Painter& painter) { painter.shift(*band); });
         }
         if (abilities_.erase_in_background && changed_cells(before, cells) >= screen_columns) {
             const auto color = commonest_blank_color(cells);
-            if (color) try_plan([&](Painter& painter) { painter.erase_all(color); });
+            if (color) {
+                try_plan([&](Painter& painter) { painter.erase_all(color); });
+                // The rows above as they come, then the rest of the screen cleared at once.
+                const auto gains = erase_gains(before, cells, *color);
+                // A band of rows cleared by deleting them all inside a scroll region.
+                // A scroll region never has all its rows deleted (the Linux console deletes
+                // one less): either all but the last row, which comes up to the top, or
+                // the band with the row below it, which comes up in their place.
+                if (abilities_.scroll_region) {
+                    if (const auto band = erased_band(gains); band && band->bottom != screen_rows) {
+                        const int count = band->shift;
+                        if (count > 1)
+                            try_plan([&](Painter& painter) { painter.shift({band->top, band->bottom, count - 1}); });
+                        try_plan([&](Painter& painter) { painter.shift({band->top, band->bottom + 1, count}); });
+                    }
+                }
+                for (const int row : erase_below_rows(gains)) {
+                    if (row == 0) continue;
+                    try_plan_split([&](Painter& painter) {
+                        painter.paint(1, row - 1);
+                        painter.erase_below(row, *color);
+                        painter.paint(row, screen_rows);
+                    });
+                }
+            }
         }
     }
     valid_ = true;

@@ -69,9 +69,9 @@ def win32_text(text):
 
 class ScreenModel:
     """Enough of a VT terminal for what the editor writes: two screens (normal and
-    alternate), cursor moves, erase of the screen, a line's end and characters, text as
-    UTF-8 and the repeat of the last glyph, a scroll region with rows inserted and
-    deleted, autowrap on or off. Colours are not kept; the tmux suite checks those."""
+    alternate), cursor moves, erase of the screen, a line or either part of them and of
+    characters, text as UTF-8 and the repeat of the last glyph, a scroll region with rows
+    inserted and deleted, autowrap on or off. Colours are not kept; the tmux suite checks those."""
 
     def __init__(self, rows=25, columns=80):
         self.rows, self.columns = rows, columns
@@ -200,11 +200,20 @@ class ScreenModel:
             self.row += at(0)
         elif final == "J":
             screen = self.screen
-            for r in range(self.rows):
+            how = numbers[0] if numbers else 0
+            if how == 0:
+                screen[self.row][self.column:] = [" "] * (self.columns - self.column)
+            first, last = (0, self.rows) if how >= 2 else (self.row + 1, self.rows) if how == 0 else (0, self.row)
+            for r in range(first, last):
                 screen[r] = [" "] * self.columns
+            if how == 1:
+                screen[self.row][:self.column + 1] = [" "] * (self.column + 1)
         elif final == "K":
             line = self.screen[self.row]
-            line[self.column:] = [" "] * (self.columns - self.column)
+            how = numbers[0] if numbers else 0
+            first = self.column if how == 0 else 0
+            last = self.column + 1 if how == 1 else self.columns
+            line[first:last] = [" "] * (last - first)
         elif final == "X":
             line = self.screen[self.row]
             end = min(self.columns, self.column + at(0))
