@@ -9,7 +9,12 @@ directory, and prints the figures that only the real program can give:
 - the peak resident memory (VmHWM), read while the main menu waits, and again after a
   visit of the puzzle viewer and a search through a file of 32,767 puzzles.
 
-Usage: bench/terminal_probe.py path/to/tornavex-editor [starts, default 20]
+With --floor PATH, a program that only puts the terminal in raw mode and writes the
+menu's last text once (bench/start_floor.cpp) is started in turn with the editor, and its
+time from exec to that write is printed beside the editor's: the part of a start that the
+machine charges whatever the program does.
+
+Usage: bench/terminal_probe.py [--floor path/to/start_floor] path/to/tornavex-editor [starts, default 20]
 """
 
 import fcntl
@@ -120,14 +125,24 @@ def full_puzzle_file(path):
 
 
 def main():
-    if len(sys.argv) < 2:
+    args = sys.argv[1:]
+    floor = None
+    if args[:1] == ["--floor"] and len(args) > 1:
+        floor = os.path.abspath(args[1])
+        args = args[2:]
+    if not args:
         sys.exit(__doc__)
-    binary = os.path.abspath(sys.argv[1])
-    starts = int(sys.argv[2]) if len(sys.argv) > 2 else 20
+    binary = os.path.abspath(args[0])
+    starts = int(args[1]) if len(args) > 1 else 20
     scratch = tempfile.mkdtemp(prefix="tornavex-probe-")
     try:
-        times, frame_bytes, menu_peaks = [], [], []
+        times, frame_bytes, menu_peaks, floor_times = [], [], [], []
         for _ in range(starts):
+            if floor:
+                # Taken in turn with the editor's starts, so a slow spell falls on both.
+                bare = Editor(floor, tempfile.mkdtemp(dir=scratch))
+                floor_times.append(bare.first_menu()[0])
+                bare.quit()
             directory = tempfile.mkdtemp(dir=scratch)
             editor = Editor(binary, directory)
             seconds, frame_end = editor.first_menu()
@@ -139,6 +154,11 @@ def main():
                 sys.exit(f"the editor ended with status {status}")
         print(f"exec to first complete main menu: median {statistics.median(times) * 1e3:.2f} ms, "
               f"min {min(times) * 1e3:.2f} ms, max {max(times) * 1e3:.2f} ms ({starts} starts)")
+        if floor_times:
+            print(f"the same for a bare start (raw mode and one write, linked alike), in turn: "
+                  f"median {statistics.median(floor_times) * 1e3:.2f} ms, "
+                  f"min {min(floor_times) * 1e3:.2f} ms; the editor's own part: "
+                  f"{(statistics.median(times) - statistics.median(floor_times)) * 1e3:.2f} ms")
         print(f"bytes written up to the end of the first frame: {statistics.median(frame_bytes):.0f}")
         print(f"peak resident memory (VmHWM) at the main menu: {max(menu_peaks)} KiB")
         sys.stdout.flush()
