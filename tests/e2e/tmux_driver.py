@@ -11,6 +11,7 @@ terminal state (alternate screen, cursor, modes).
 import os
 import re
 import shutil
+import signal
 import subprocess
 import tempfile
 import time
@@ -77,7 +78,35 @@ class EditorSession:
     def close(self):
         subprocess.run(["tmux", "-S", self.socket, "kill-server"], env=self._env,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self._end_stragglers()
         shutil.rmtree(self.directory, ignore_errors=True)
+
+    def _end_stragglers(self, grace=2.0):
+        """Ends what still runs in the session's directory once its terminal is gone.
+
+        The editor ends on the hangup by itself; a sanitizer build can be caught at its
+        exit, when the leak checker stops the process just as the hangup's SIGCONT comes
+        and cancels that stop, and then spins for ever. No run may outlive its test.
+        """
+        def left():
+            pids = []
+            for entry in os.listdir("/proc"):
+                if not entry.isdigit():
+                    continue
+                try:
+                    if os.readlink(f"/proc/{entry}/cwd").startswith(self.directory):
+                        pids.append(int(entry))
+                except OSError:
+                    pass
+            return pids
+        deadline = time.monotonic() + grace
+        while left() and time.monotonic() < deadline:
+            time.sleep(0.05)
+        for pid in left():
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except OSError:
+                pass
 
     def _tmux(self, *args):
         result = subprocess.run(["tmux", "-u", "-f", os.devnull, "-S", self.socket, *args],
