@@ -157,7 +157,7 @@ def main():
         if floor_times:
             print(f"the same for a bare start (raw mode and one write, linked alike), in turn: "
                   f"median {statistics.median(floor_times) * 1e3:.2f} ms, "
-                  f"min {min(floor_times) * 1e3:.2f} ms; the editor's own part: "
+                  f"min {min(floor_times) * 1e3:.2f} ms; the editor's own share: "
                   f"{(statistics.median(times) - statistics.median(floor_times)) * 1e3:.2f} ms")
         print(f"bytes written up to the end of the first frame: {statistics.median(frame_bytes):.0f}")
         print(f"peak resident memory (VmHWM) at the main menu: {max(menu_peaks)} KiB")
