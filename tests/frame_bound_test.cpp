@@ -7,24 +7,11 @@
 #include <string_view>
 
 #include "console/screen_encode.h"
+#include "random_screens.h"
 
 namespace {
 
 constexpr FrameAbilities every_ability{true, true, true};
-
-Cells filled(std::uint8_t character, std::uint8_t color)
-{
-    Cells cells;
-    for (auto& line : cells) line.fill(Cell{character, color});
-    return cells;
-}
-
-void put_text(Cells& cells, int row, int column, std::string_view text, std::uint8_t color = 0x17)
-{
-    for (std::size_t k = 0; k < text.size(); ++k)
-        cells[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column - 1) + k] =
-            Cell{static_cast<std::uint8_t>(text[k]), color};
-}
 
 }  // namespace
 
@@ -74,22 +61,6 @@ TEST(FrameBound, EqualsTheOptimumWhereItIsKnown)
     }
 }
 
-namespace {
-
-// Letters that neither repeat nor match the row above or below: a row of list text.
-std::string row_text(int n)
-{
-    std::string text = "place " + std::to_string(n) + " ";
-    std::uint32_t state = static_cast<std::uint32_t>(n) * 2654435761u;
-    while (text.size() < 40) {
-        state = state * 1664525u + 1013904223u;
-        text += static_cast<char>('A' + (state >> 24) % 26);
-    }
-    return text;
-}
-
-}  // namespace
-
 // The editor's encoder is one encoder using these operations: a frame of it below the
 // bound would prove the bound wrong. Random changes of every kind the screens make, on
 // every kind of terminal.
@@ -109,60 +80,15 @@ TEST(FrameBound, NoFrameOfTheEncoderGoesBelowIt)
         for (int row = 1; row <= 20; ++row) put_text(cells, row, 1, row_text(row));
         Position cursor{1, 1};
         EXPECT_GE(encoder.frame(cells, cursor).size(), frame_lower_bound(nullptr, {1, 1}, cells, cursor, abilities));
-        std::uint32_t state = 17 + static_cast<std::uint32_t>(set);
-        const auto next = [&](std::uint32_t below) {
-            state = state * 1664525u + 1013904223u;
-            return (state >> 8) % below;
-        };
+        RandomNumbers random{17 + static_cast<std::uint32_t>(set)};
         for (int frame = 0; frame < random_frames; ++frame) {
             SCOPED_TRACE(frame);
             const Cells old = cells;
             const Position old_cursor = cursor;
-            switch (next(5)) {
-            case 0: {  // a band of rows shifted up or down, new rows coming in
-                const int top = 1 + static_cast<int>(next(20));
-                const int bottom = std::min(screen_rows, top + 2 + static_cast<int>(next(20)));
-                const int shift = (1 + static_cast<int>(next(3))) * (next(2) == 0 ? 1 : -1);
-                for (int row = top; row <= bottom; ++row) {
-                    const int source = row + shift;
-                    if (source >= top && source <= bottom) {
-                        cells[row - 1] = old[source - 1];
-                    } else {
-                        cells[row - 1].fill(Cell{' ', 0x17});
-                        if (next(2) == 0) put_text(cells, row, 1, row_text(static_cast<int>(next(1000))));
-                    }
-                }
-                break;
-            }
-            case 1:  // cleared to another screen
-                cells = filled(' ', next(2) == 0 ? 0x17 : 0x70);
-                for (std::uint32_t k = next(6); k > 0; --k)
-                    put_text(cells, 1 + static_cast<int>(next(25)), 1 + static_cast<int>(next(40)),
-                             row_text(static_cast<int>(next(1000))));
-                break;
-            case 2: {  // a run of one glyph, a line of a frame
-                const std::uint32_t row = next(screen_rows);
-                const std::uint32_t first = next(screen_columns);
-                const auto color = static_cast<std::uint8_t>(next(2) == 0 ? 0x17 : next(128));
-                const auto character = static_cast<std::uint8_t>(next(2) == 0 ? 0xCD : next(256));
-                for (std::uint32_t c = first; c < std::min<std::uint32_t>(first + 1 + next(60), screen_columns); ++c)
-                    cells[row][c] = Cell{character, color};
-                break;
-            }
-            case 3:  // typed at the cursor
-                if (cursor.column <= screen_columns) {
-                    cells[cursor.row - 1][cursor.column - 1] = Cell{static_cast<std::uint8_t>('A' + next(26)), 0x17};
-                    ++cursor.column;
-                }
-                break;
-            default:  // single cells anywhere
-                for (std::uint32_t k = next(20); k > 0; --k)
-                    cells[next(screen_rows)][next(screen_columns)] =
-                        Cell{static_cast<std::uint8_t>(next(256)), static_cast<std::uint8_t>(next(128))};
-                break;
-            }
-            if (next(3) == 0)
-                cursor = {static_cast<int>(next(screen_rows)) + 1, static_cast<int>(next(screen_columns + 1)) + 1};
+            make_random_change(cells, cursor, random);
+            if (random.next(3) == 0)
+                cursor = {static_cast<int>(random.next(screen_rows)) + 1,
+                          static_cast<int>(random.next(screen_columns + 1)) + 1};
             const std::size_t bytes = encoder.frame(cells, cursor).size();
             EXPECT_GE(bytes, frame_lower_bound(&old, old_cursor, cells, cursor, abilities));
         }

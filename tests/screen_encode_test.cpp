@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "data/cp437.h"
+#include "random_screens.h"
 
 namespace {
 
@@ -258,13 +259,6 @@ private:
     int background_ = -1;
 };
 
-Cells filled(std::uint8_t character, std::uint8_t color)
-{
-    Cells cells;
-    for (auto& line : cells) line.fill(Cell{character, color});
-    return cells;
-}
-
 // Every byte value and many colour pairs, foreground 0 to 15 on background 0 to 7.
 Cells varied_cells()
 {
@@ -503,25 +497,6 @@ namespace {
 
 constexpr FrameAbilities every_ability{true, true, true};
 
-// Letters that neither repeat nor match the row above or below: a row of list text.
-std::string row_text(int n)
-{
-    std::string text = "place " + std::to_string(n) + " ";
-    std::uint32_t state = static_cast<std::uint32_t>(n) * 2654435761u;
-    while (text.size() < 40) {
-        state = state * 1664525u + 1013904223u;
-        text += static_cast<char>('A' + (state >> 24) % 26);
-    }
-    return text;
-}
-
-void put_text(Cells& cells, int row, int column, std::string_view text, std::uint8_t color = 0x17)
-{
-    for (std::size_t k = 0; k < text.size(); ++k)
-        cells[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column - 1) + k] =
-            Cell{static_cast<std::uint8_t>(text[k]), color};
-}
-
 // Rows `first` to `last` listing places from `start` on, the rest blank.
 Cells listed(int first, int last, int start)
 {
@@ -551,58 +526,13 @@ TEST(ScreenEncode, EveryKindOfTerminalIsBroughtUpToTheCells)
         Cells cells = listed(1, 20, 1);
         terminal.replay(encoder.frame(cells, {1, 1}));
         expect_shows(terminal, cells, {1, 1});
-        std::uint32_t state = 11;
-        const auto next = [&](std::uint32_t below) {
-            state = state * 1664525u + 1013904223u;
-            return (state >> 8) % below;
-        };
+        RandomNumbers random{11};
+        Position cursor{1, 1};
         for (int frame = 0; frame < 300; ++frame) {
             SCOPED_TRACE(frame);
-            switch (next(5)) {
-            case 0: {  // a band of rows shifted up or down, new rows coming in
-                const int top = 1 + static_cast<int>(next(20));
-                const int bottom = std::min(screen_rows, top + 2 + static_cast<int>(next(20)));
-                const int shift = (1 + static_cast<int>(next(3))) * (next(2) == 0 ? 1 : -1);
-                const Cells old = cells;
-                for (int row = top; row <= bottom; ++row) {
-                    const int source = row + shift;
-                    if (source >= top && source <= bottom) {
-                        cells[row - 1] = old[source - 1];
-                    } else {
-                        cells[row - 1].fill(Cell{' ', 0x17});
-                        if (next(2) == 0) put_text(cells, row, 1, row_text(static_cast<int>(next(1000))));
-                    }
-                }
-                break;
-            }
-            case 1:  // cleared to another screen
-                cells = filled(' ', next(2) == 0 ? 0x17 : 0x70);
-                for (std::uint32_t k = next(6); k > 0; --k)
-                    put_text(cells, 1 + static_cast<int>(next(25)), 1 + static_cast<int>(next(40)),
-                             row_text(static_cast<int>(next(1000))));
-                break;
-            case 2: {  // a run of one glyph, a line of a frame
-                const std::uint32_t row = next(screen_rows);
-                const std::uint32_t first = next(screen_columns);
-                const auto color = static_cast<std::uint8_t>(next(2) == 0 ? 0x17 : next(128));
-                const auto character = static_cast<std::uint8_t>(next(2) == 0 ? 0xCD : next(256));
-                for (std::uint32_t c = first; c < std::min<std::uint32_t>(first + 1 + next(60), screen_columns); ++c)
-                    cells[row][c] = Cell{character, color};
-                break;
-            }
-            case 3: {  // a row blanked from some column on
-                const std::uint32_t row = next(screen_rows);
-                for (std::uint32_t c = next(screen_columns); c < screen_columns; ++c) cells[row][c] = Cell{' ', 0x17};
-                break;
-            }
-            default:  // single cells anywhere
-                for (std::uint32_t k = next(20); k > 0; --k)
-                    cells[next(screen_rows)][next(screen_columns)] =
-                        Cell{static_cast<std::uint8_t>(next(256)), static_cast<std::uint8_t>(next(128))};
-                break;
-            }
-            const Position cursor{static_cast<int>(next(screen_rows)) + 1,
-                                  static_cast<int>(next(screen_columns + 1)) + 1};
+            make_random_change(cells, cursor, random);
+            cursor = {static_cast<int>(random.next(screen_rows)) + 1,
+                      static_cast<int>(random.next(screen_columns + 1)) + 1};
             terminal.replay(encoder.frame(cells, cursor));
             expect_shows(terminal, cells, cursor);
             expect_no_region_left(terminal);
