@@ -77,8 +77,10 @@ PosixTerminal::PosixTerminal()
         take_console_locks();
     }
     apply_raw_modes();
-    write_all(enter_sequence());
-    write_all(terminal_queries);
+    // One write for both: the queries go out with the modes, in the order they always had.
+    std::string start{enter_sequence()};
+    start += terminal_queries;
+    write_all(start);
     last_input_ = std::chrono::steady_clock::now();
     measure_window();
     if (too_small_) redraw();

@@ -178,7 +178,7 @@ void on_ending_signal(int sig)
     raise(sig);
 }
 
-void install(int sig, void (*handler)(int), int flags);
+void install(int sig, void (*handler)(int), int flags, struct sigaction* previous = nullptr);
 
 // A stop asked for by a signal (Ctrl+Z arrives as a key, since the terminal is raw): the
 // terminal back while stopped, and taken over and redrawn on going on again.
@@ -220,20 +220,25 @@ void on_window_signal(int)
     errno = saved_errno;
 }
 
-void install(int sig, void (*handler)(int), int flags)
+void install(int sig, void (*handler)(int), int flags, struct sigaction* previous)
 {
     struct sigaction action {};
     action.sa_handler = handler;
     action.sa_mask = handled_signals();
     action.sa_flags = flags;
-    sigaction(sig, &action, nullptr);
+    sigaction(sig, &action, previous);
 }
 
-bool ignored(int sig)
+// Installs the handler unless the signal was ignored, as by nohup, which then stays
+// ignored. One call where the signal was not ignored, which is nearly always: a start
+// makes one for each of some forty signals. The signals are blocked meanwhile, and
+// putting SIG_IGN back throws away one that came in between, so an ignored signal is
+// never handled.
+void install_unless_ignored(int sig, void (*handler)(int), int flags)
 {
-    struct sigaction current {};
-    sigaction(sig, nullptr, &current);
-    return current.sa_handler == SIG_IGN;
+    struct sigaction previous {};
+    install(sig, handler, flags, &previous);
+    if (previous.sa_handler == SIG_IGN) sigaction(sig, &previous, nullptr);
 }
 
 void install_handlers()
@@ -242,15 +247,12 @@ void install_handlers()
     stack.ss_sp = signal_stack.data();
     stack.ss_size = signal_stack.size();
     sigaltstack(&stack, nullptr);
-    // A signal the editor was started to ignore (as by nohup) stays ignored.
-    for_each_ending_signal([](int sig) {
-        if (!ignored(sig)) install(sig, on_ending_signal, 0);
-    });
+    for_each_ending_signal([](int sig) { install_unless_ignored(sig, on_ending_signal, 0); });
     for (const int sig : crash_signals) install(sig, on_ending_signal, SA_RESETHAND | SA_ONSTACK);
     // A write past the file-size limit then fails with EFBIG, which the data files report
     // as a full disk, instead of ending the editor.
     signal(SIGXFSZ, SIG_IGN);
-    if (!ignored(SIGTSTP)) install(SIGTSTP, on_stop_signal, SA_RESTART);
+    install_unless_ignored(SIGTSTP, on_stop_signal, SA_RESTART);
     install(SIGCONT, on_continue_signal, SA_RESTART);
     install(SIGWINCH, on_window_signal, SA_RESTART);
     std::set_terminate([] {
