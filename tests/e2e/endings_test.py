@@ -58,6 +58,16 @@ class EndingTest(unittest.TestCase):
                 self.assertEqual(terminal.wait_for_exit(), -sig)
                 self.assert_given_back(terminal)
 
+    def test_signals_the_editor_was_started_to_ignore_stay_ignored(self):
+        ignored = [signal.SIGHUP, signal.SIGUSR1, signal.SIGTERM, signal.SIGRTMIN, signal.SIGTSTP]
+        terminal = self.start_at_main_menu(ignored_signals=ignored)
+        for sig in ignored:
+            os.kill(terminal.pid, sig)
+        # Each one was thrown away as it came, so the editor is still there to quit.
+        terminal.send(b"4")
+        self.assertEqual(terminal.wait_for_exit(), 0)
+        self.assert_given_back(terminal)
+
     def test_sigterm_ends_the_editor_while_the_terminal_takes_no_output(self):
         terminal = self.start_at_main_menu()
         # A flow-control stop: every write to the terminal waits until it is lifted.

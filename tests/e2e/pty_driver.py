@@ -250,11 +250,13 @@ class PtyTerminal:
     after_exit=True the editor runs under after_exit.py, which then prints what a shell
     would have read after it. `wrapper` is a command that runs the editor (as strace does),
     `file_size_limit` the editor's limit on the size of a file it writes, in bytes, and
-    `environment` more variables for it. Use it as a context manager.
+    `environment` more variables for it, `ignored_signals` the signals it is started to
+    ignore (as nohup starts a program). Use it as a context manager.
     """
 
     def __init__(self, binary, answers="kitty", files=None, directories=(), term="xterm-kitty",
-                 answer_now=True, after_exit=False, wrapper=(), file_size_limit=None, environment=None):
+                 answer_now=True, after_exit=False, wrapper=(), file_size_limit=None, environment=None,
+                 ignored_signals=()):
         self.directory = tempfile.mkdtemp(prefix="tornavex-pty-")
         for name in directories:
             os.mkdir(os.path.join(self.directory, name))
@@ -284,6 +286,8 @@ class PtyTerminal:
                 # signal would stay ignored across the exec.
                 for sig in (signal.SIGPIPE, signal.SIGXFSZ):
                     signal.signal(sig, signal.SIG_DFL)
+                for sig in ignored_signals:
+                    signal.signal(sig, signal.SIG_IGN)
                 if file_size_limit is not None:
                     resource.setrlimit(resource.RLIMIT_FSIZE, (file_size_limit, file_size_limit))
                 if after_exit:
