@@ -2,19 +2,15 @@
 """Starts the editor binary in a pseudo-terminal of 80 columns by 25 rows, in a fresh
 directory, and prints the figures that only the real program can give:
 
-- the time from the exec of the editor to the end of the first frame that shows the main
-  menu whole, as read here (the frame is written in one go just before the menu waits
-  for a key);
-- the bytes of that first frame;
+- the bytes of the first frame that shows the main menu whole (the frame is written in
+  one go just before the menu waits for a key), with the terminal set-up and queries;
 - the peak resident memory (VmHWM), read while the main menu waits, and again after a
   visit of the puzzle viewer and a search through a file of 32,767 puzzles.
 
-With --floor PATH, a program that only puts the terminal in raw mode and writes the
-menu's last text once (bench/start_floor.cpp) is started in turn with the editor, and its
-time from exec to that write is printed beside the editor's: the part of a start that the
-machine charges whatever the program does.
+The time of a start comes from bench/start_probe.cpp, which reads it without this
+driver's own costs.
 
-Usage: bench/terminal_probe.py [--floor path/to/start_floor] path/to/tornavex-editor [starts, default 20]
+Usage: bench/terminal_probe.py path/to/tornavex-editor [starts, default 20]
 """
 
 import fcntl
@@ -39,13 +35,9 @@ class Editor:
     def __init__(self, binary, directory):
         master, slave = os.openpty()
         fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
-        # The child tells the moment just before its exec: the clock is the system's
-        # monotonic one, the same in both processes, so the fork is not counted.
-        moment_read, moment_write = os.pipe()
         self.pid = os.fork()
         if self.pid == 0:
             os.close(master)
-            os.close(moment_read)
             os.setsid()
             fcntl.ioctl(slave, termios.TIOCSCTTY, 0)
             for fd in (0, 1, 2):
@@ -53,13 +45,8 @@ class Editor:
             os.chdir(directory)
             env = dict(os.environ, TERM="xterm-256color")
             env.pop("COLORTERM", None)
-            os.write(moment_write, struct.pack("d", time.perf_counter()))
-            os.close(moment_write)
             os.execve(binary, [binary], env)
         os.close(slave)
-        os.close(moment_write)
-        self.started = struct.unpack("d", os.read(moment_read, 8))[0]
-        os.close(moment_read)
         self.fd = master
         self.output = b""
 
@@ -84,10 +71,9 @@ class Editor:
                 self.output += chunk
 
     def first_menu(self):
-        """Seconds to the end of the first frame showing the whole main menu, and its bytes."""
+        """The bytes up to the end of the first frame showing the whole main menu."""
         text_end = self.read_until(MENU_LAST_TEXT)
-        frame_end = self.read_until(FRAME_END, text_end)
-        return time.perf_counter() - self.started, frame_end
+        return self.read_until(FRAME_END, text_end)
 
     def type(self, data):
         os.write(self.fd, data)
@@ -126,39 +112,21 @@ def full_puzzle_file(path):
 
 def main():
     args = sys.argv[1:]
-    floor = None
-    if args[:1] == ["--floor"] and len(args) > 1:
-        floor = os.path.abspath(args[1])
-        args = args[2:]
     if not args:
         sys.exit(__doc__)
     binary = os.path.abspath(args[0])
     starts = int(args[1]) if len(args) > 1 else 20
     scratch = tempfile.mkdtemp(prefix="tornavex-probe-")
     try:
-        times, frame_bytes, menu_peaks, floor_times = [], [], [], []
+        frame_bytes, menu_peaks = [], []
         for _ in range(starts):
-            if floor:
-                # Taken in turn with the editor's starts, so a slow spell falls on both.
-                bare = Editor(floor, tempfile.mkdtemp(dir=scratch))
-                floor_times.append(bare.first_menu()[0])
-                bare.quit()
             directory = tempfile.mkdtemp(dir=scratch)
             editor = Editor(binary, directory)
-            seconds, frame_end = editor.first_menu()
-            times.append(seconds)
-            frame_bytes.append(frame_end)
+            frame_bytes.append(editor.first_menu())
             menu_peaks.append(editor.peak_kib())
             status = editor.quit()
             if status != 0:
                 sys.exit(f"the editor ended with status {status}")
-        print(f"exec to first complete main menu: median {statistics.median(times) * 1e3:.2f} ms, "
-              f"min {min(times) * 1e3:.2f} ms, max {max(times) * 1e3:.2f} ms ({starts} starts)")
-        if floor_times:
-            print(f"the same for a bare start (raw mode and one write, linked alike), in turn: "
-                  f"median {statistics.median(floor_times) * 1e3:.2f} ms, "
-                  f"min {min(floor_times) * 1e3:.2f} ms; the editor's own share: "
-                  f"{(statistics.median(times) - statistics.median(floor_times)) * 1e3:.2f} ms")
         print(f"bytes written up to the end of the first frame: {statistics.median(frame_bytes):.0f}")
         print(f"peak resident memory (VmHWM) at the main menu: {max(menu_peaks)} KiB")
         sys.stdout.flush()
