@@ -17,6 +17,11 @@
 
 #include "temp_dir.h"
 
+// The terminfo library drops its copy of a search folder from the environment when the
+// environment changes, as these tests change it, without freeing it: its leak, not the
+// editor's, which never calls the library.
+extern "C" const char* __lsan_default_suppressions() { return "leak:_nc_first_db\n"; }
+
 namespace {
 
 // What the system's terminfo library gives for the same name, read as the editor once
@@ -28,13 +33,16 @@ FrameAbilities library_abilities(const std::string& term)
         return value != nullptr && value != reinterpret_cast<const char*>(-1);
     };
     int status = 0;
-    if (setupterm(term.c_str(), STDOUT_FILENO, &status) != OK) return {};
+    const bool set_up = setupterm(term.c_str(), STDOUT_FILENO, &status) == OK;
     FrameAbilities abilities;
-    abilities.erase_in_background = tigetflag("bce") > 0;
-    abilities.repeat = has_string("rep");
-    abilities.scroll_region =
-        has_string("csr") && (has_string("il") || has_string("il1")) && (has_string("dl") || has_string("dl1"));
-    del_curterm(cur_term);
+    if (set_up) {
+        abilities.erase_in_background = tigetflag("bce") > 0;
+        abilities.repeat = has_string("rep");
+        abilities.scroll_region =
+            has_string("csr") && (has_string("il") || has_string("il1")) && (has_string("dl") || has_string("dl1"));
+    }
+    // The library keeps an entry it refused as the current one too.
+    if (cur_term) del_curterm(cur_term);
     return abilities;
 }
 
