@@ -202,7 +202,29 @@ void print_text(Console& con, std::string_view text, LineEnd end)
 
 void print_unfitted(Console& con, std::string_view text, LineEnd end)
 {
-    for (const char byte : text) write_byte(con, static_cast<std::uint8_t>(byte));
+    // A run of bytes from 32 up, always glyphs, that ends within the row goes into its
+    // cells at once, as one glyph after another would put them; anything else goes byte
+    // by byte.
+    std::size_t next = 0;
+    while (next < text.size()) {
+        Position& at = con.cursor;
+        std::size_t run = 0;
+        if (at.column <= screen_columns) {
+            const auto room = static_cast<std::size_t>(screen_columns + 1 - at.column);
+            while (run < room && next + run < text.size() && static_cast<std::uint8_t>(text[next + run]) >= 0x20)
+                ++run;
+        }
+        if (run == 0) {
+            write_byte(con, static_cast<std::uint8_t>(text[next++]));
+            continue;
+        }
+        auto& line = con.cells[static_cast<std::size_t>(at.row - 1)];
+        for (std::size_t k = 0; k < run; ++k)
+            line[static_cast<std::size_t>(at.column - 1) + k] = Cell{static_cast<std::uint8_t>(text[next + k]), con.color};
+        at.column += static_cast<int>(run);
+        con.changed = true;
+        next += run;
+    }
     if (end == LineEnd::Yes) line_end(con);
 }
 
