@@ -1,6 +1,7 @@
 #include "console/terminfo_abilities.h"
 
 #include <string>
+#include <string_view>
 
 #include <unistd.h>
 
@@ -16,6 +17,11 @@ bool has_string(const char* name)
     return value != nullptr && value != reinterpret_cast<const char*>(-1);
 }
 
+bool is_string(const char* name, std::string_view expected)
+{
+    return has_string(name) && std::string_view(tigetstr(name)) == expected;
+}
+
 }  // namespace
 
 FrameAbilities terminfo_abilities(std::string_view term)
@@ -29,6 +35,9 @@ FrameAbilities terminfo_abilities(std::string_view term)
     abilities.repeat = has_string("rep");
     abilities.scroll_region =
         has_string("csr") && (has_string("il") || has_string("il1")) && (has_string("dl") || has_string("dl1"));
+    // The plain control bytes, where the description gives them as the moves: the editor
+    // turns off the terminal driver's output processing, so they reach it as they are.
+    abilities.control_moves = is_string("cr", "\r") && is_string("cud1", "\n") && is_string("cub1", "\b");
     del_curterm(cur_term);
     return abilities;
 }
