@@ -72,8 +72,8 @@ TEST(FrameBound, NoFrameOfTheEncoderGoesBelowIt)
 #else
     constexpr int random_frames = 25;
 #endif
-    for (int set = 0; set < 8; ++set) {
-        const FrameAbilities abilities{(set & 1) != 0, (set & 2) != 0, (set & 4) != 0};
+    for (int set = 0; set < 16; ++set) {
+        const FrameAbilities abilities{(set & 1) != 0, (set & 2) != 0, (set & 4) != 0, (set & 8) != 0};
         SCOPED_TRACE(set);
         ScreenEncoder encoder{ColorMode::Ansi16, abilities};
         Cells cells = filled(' ', 0x17);

@@ -15,10 +15,14 @@ namespace {
 // A terminal of 25x80 cells that understands what a frame may contain and notes anything
 // else: a raw control byte, an unknown sequence. Autowrap is off, as the editor sets it:
 // a glyph in column 80 leaves the cursor there. With `erases_in_background` an erase
-// leaves blanks in the colours in force; without it, in the terminal's own (-1).
+// leaves blanks in the colours in force; without it, in the terminal's own (-1). With
+// `moves_with_controls` CR, LF and BS move the cursor, and an LF that scrolls is noted.
 class Emulator {
 public:
-    explicit Emulator(bool erases_in_background = false) : erases_in_background_(erases_in_background) {}
+    explicit Emulator(bool erases_in_background = false, bool moves_with_controls = false)
+        : erases_in_background_(erases_in_background), moves_with_controls_(moves_with_controls)
+    {
+    }
 
     struct Cell {
         char32_t glyph = U'?';
@@ -35,6 +39,10 @@ public:
             if (byte == 0x1B) {
                 i = sequence(bytes, i);
                 after_glyph_ = false;
+            } else if (moves_with_controls_ && (byte == '\r' || byte == '\n' || byte == '\b')) {
+                control_move(byte);
+                after_glyph_ = false;
+                ++i;
             } else if (byte < 0x20 || byte == 0x7F) {
                 faults.push_back("control byte " + std::to_string(byte));
                 after_glyph_ = false;
@@ -203,6 +211,19 @@ private:
         return i + length;
     }
 
+    void control_move(unsigned char byte)
+    {
+        if (byte == '\r') {
+            cursor.column = 1;
+        } else if (byte == '\b') {
+            if (cursor.column > 1) --cursor.column;
+        } else if (cursor.row == bottom_margin || cursor.row == screen_rows) {
+            faults.push_back("line feed scrolled");
+        } else {
+            ++cursor.row;
+        }
+    }
+
     Cell erased() const
     {
         return erases_in_background_ ? Cell{U' ', foreground_, background_} : Cell{U' ', -1, -1};
@@ -253,6 +274,7 @@ private:
     }
 
     bool erases_in_background_;
+    bool moves_with_controls_;
     bool after_glyph_ = false;
     int last_column_ = 1;  // where the last glyph went
     int foreground_ = -1;
@@ -518,11 +540,11 @@ TEST(ScreenEncode, EveryKindOfTerminalIsBroughtUpToTheCells)
     // Each ability alone and together, on a terminal that erases in the background colour
     // exactly when the encoder is told so: an erase assumed wrongly shows the terminal's
     // own colours and fails the comparison.
-    for (int set = 0; set < 8; ++set) {
-        const FrameAbilities abilities{(set & 1) != 0, (set & 2) != 0, (set & 4) != 0};
+    for (int set = 0; set < 16; ++set) {
+        const FrameAbilities abilities{(set & 1) != 0, (set & 2) != 0, (set & 4) != 0, (set & 8) != 0};
         SCOPED_TRACE(set);
         ScreenEncoder encoder{ColorMode::Ansi16, abilities};
-        Emulator terminal{abilities.erase_in_background};
+        Emulator terminal{abilities.erase_in_background, abilities.control_moves};
         Cells cells = listed(1, 20, 1);
         terminal.replay(encoder.frame(cells, {1, 1}));
         expect_shows(terminal, cells, {1, 1});
@@ -608,6 +630,44 @@ TEST(ScreenEncode, TerminalAbilitiesShortenTheCommonChanges)
         EXPECT_EQ(bytes, c.bytes);
         terminal.replay(bytes);
         expect_shows(terminal, c.after, c.cursor);
+    }
+}
+
+TEST(ScreenEncode, ControlBytesMoveTheCursorWhereTheyAreShorter)
+{
+    constexpr FrameAbilities controls{false, false, false, true};
+    const std::string start = "\x1b[?25l";
+    const std::string end = "\x1b[?25h";
+    struct Case {
+        std::string_view name;
+        std::vector<std::pair<Position, std::string_view>> texts;
+        Position cursor_before, cursor;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        // Written at the cursor, which then stays where it stood: one BS back.
+        {"cursor kept before a typed character", {{{5, 10}, "A"}}, {5, 10}, {5, 10}, "A\b"},
+        // The next row's start is an LF and a CR; a CUP would take 5 bytes.
+        {"next row's start", {{{5, 1}, "ab"}, {{6, 1}, "cd"}}, {5, 1}, {6, 3}, start + "ab\n\rcd" + end},
+        // Two rows down and a column back: LF LF BS against ESC[7;10H.
+        {"under the last cell", {{{5, 10}, "B"}, {{7, 10}, "C"}}, {5, 10}, {7, 11}, start + "B\n\n\bC" + end},
+        // Far along the row a CR and a CUF are longer than a CHA.
+        {"far along the row", {{{12, 1}, "x"}, {{12, 23}, "y"}}, {12, 1}, {12, 24}, start + "x\x1b[23Gy" + end},
+        // Up is never a control byte.
+        {"the row above", {{{4, 10}, "C"}}, {5, 10}, {4, 11}, start + "\x1b[AC" + end},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Cells before = filled(' ', 0x17);
+        Cells after = before;
+        for (const auto& [at, text] : c.texts) put_text(after, at.row, at.column, text);
+        ScreenEncoder encoder{ColorMode::Ansi16, controls};
+        Emulator terminal{false, true};
+        terminal.replay(encoder.frame(before, c.cursor_before));
+        const std::string bytes = encoder.frame(after, c.cursor);
+        EXPECT_EQ(bytes, c.bytes);
+        terminal.replay(bytes);
+        expect_shows(terminal, after, c.cursor);
     }
 }
 

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <unistd.h>
@@ -34,12 +35,16 @@ FrameAbilities library_abilities(const std::string& term)
     };
     int status = 0;
     const bool set_up = setupterm(term.c_str(), STDOUT_FILENO, &status) == OK;
+    const auto string_is = [&](const char* name, std::string_view expected) {
+        return has_string(name) && std::string_view(tigetstr(name)) == expected;
+    };
     FrameAbilities abilities;
     if (set_up) {
         abilities.erase_in_background = tigetflag("bce") > 0;
         abilities.repeat = has_string("rep");
         abilities.scroll_region =
             has_string("csr") && (has_string("il") || has_string("il1")) && (has_string("dl") || has_string("dl1"));
+        abilities.control_moves = string_is("cr", "\r") && string_is("cud1", "\n") && string_is("cub1", "\b");
     }
     // The library keeps an entry it refused as the current one too.
     if (cur_term) del_curterm(cur_term);
@@ -49,7 +54,8 @@ FrameAbilities library_abilities(const std::string& term)
 std::string describe(const FrameAbilities& abilities)
 {
     return std::string("bce ") + (abilities.erase_in_background ? "yes" : "no") + ", rep " +
-           (abilities.repeat ? "yes" : "no") + ", scroll region " + (abilities.scroll_region ? "yes" : "no");
+           (abilities.repeat ? "yes" : "no") + ", scroll region " + (abilities.scroll_region ? "yes" : "no") +
+           ", control moves " + (abilities.control_moves ? "yes" : "no");
 }
 
 // An environment variable set or removed for a test's length, put back afterwards.
@@ -139,7 +145,7 @@ std::vector<std::int8_t> flags_with(std::initializer_list<std::pair<std::size_t,
 
 // The places of the capabilities in the format's order.
 constexpr std::size_t gn = 6, hc = 7, bce = 28;
-constexpr std::size_t csr = 3, dl1 = 22, il1 = 53, dl = 106, il = 110, rep = 121;
+constexpr std::size_t cr = 2, csr = 3, cud1 = 11, cub1 = 14, dl1 = 22, il1 = 53, dl = 106, il = 110, rep = 121;
 
 }  // namespace
 
@@ -162,8 +168,8 @@ TEST(TerminfoAbilities, EveryEntryOfTheSystemReadsAsTheTerminfoLibraryReadsIt)
     }
     // The common entries that the frames depend on are among them.
     EXPECT_GT(entries, 0);
-    EXPECT_EQ(describe(terminfo_abilities("xterm-256color")), "bce yes, rep yes, scroll region yes");
-    EXPECT_EQ(describe(terminfo_abilities("screen")), "bce no, rep no, scroll region yes");
+    EXPECT_EQ(describe(terminfo_abilities("xterm-256color")), "bce yes, rep yes, scroll region yes, control moves yes");
+    EXPECT_EQ(describe(terminfo_abilities("screen")), "bce no, rep no, scroll region yes, control moves yes");
 }
 
 TEST(TerminfoAbilities, EntriesMadeByHandReadAsTheTerminfoLibraryReadsThem)
@@ -193,6 +199,14 @@ TEST(TerminfoAbilities, EntriesMadeByHandReadAsTheTerminfoLibraryReadsThem)
     in_second_string.table = std::string("ab\0c", 4);
     in_second_string.strings[rep] = 3;  // the "c" after the NUL has none of its own
     Entry short_lists = with({0, 0, 0}, {-1, -1});
+    // CR, LF and BS as the moves, and the same with another move back.
+    Entry control_moves = with(flags_with({}), strings_with({}));
+    control_moves.table = std::string("\r\0\n\0\b\0\x1b[D\0", 10);
+    control_moves.strings[cr] = 0;
+    control_moves.strings[cud1] = 2;
+    control_moves.strings[cub1] = 4;
+    Entry other_move_back = control_moves;
+    other_move_back.strings[cub1] = 6;
     Entry bad_magic = with(flags_with({{bce, 1}}), strings_with({rep}));
     bad_magic.magic = 0433;
     const Case cases[] = {
@@ -219,6 +233,8 @@ TEST(TerminfoAbilities, EntriesMadeByHandReadAsTheTerminfoLibraryReadsThem)
         {"past table", past_table},
         {"beyond table", beyond_table},
         {"short lists", short_lists},
+        {"control moves", control_moves},
+        {"other move back", other_move_back},
         {"bad magic", bad_magic},
     };
     TempDir place;
@@ -229,6 +245,8 @@ TEST(TerminfoAbilities, EntriesMadeByHandReadAsTheTerminfoLibraryReadsThem)
         install(place.path(), name, compiled(c.entry));
         EXPECT_EQ(describe(terminfo_abilities(name)), describe(library_abilities(name)));
     }
+    EXPECT_TRUE(terminfo_abilities("probe-control moves").control_moves);
+    EXPECT_FALSE(terminfo_abilities("probe-other move back").control_moves);
     // Bytes that are no entry at all: a header cut short, a table past the file's end.
     EXPECT_FALSE(entry_abilities("\x1a\x01\x02"));
     const std::string whole = compiled(with(flags_with({{bce, 1}}), strings_with({rep})));

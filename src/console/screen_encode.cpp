@@ -284,11 +284,20 @@ public:
         for (int row = first; row <= last; ++row) paint_row(row);
     }
 
-    enum class Move { None, Absolute, Column, Right, Left, Row, Down, Up, Rewrite };
+    // A move is a change of row keeping the column, then one along the row, or one CUP.
+    enum class Move {
+        None, Absolute,
+        Row, Down, Up, LineFeeds,                                          // to another row
+        Column, Right, Left, Rewrite, Return, ReturnRight, Backspaces,     // along the row
+    };
+    struct Step {
+        Move move = Move::None;
+        int length = 0;
+        int distance = 0;
+    };
     struct MovePlan {
-        Move move;
+        Step row, column;
         int length;
-        int distance;
     };
 
     // The bytes of the cheapest way there from where the cursor stands.
@@ -297,46 +306,68 @@ public:
     MovePlan plan_move(Position target) const
     {
         const std::optional<Position>& at = shown_.at;
-        if (at == target) return {Move::None, 0, 0};
-        Move move = Move::Absolute;
-        int best = cup_length(target);
-        const auto consider = [&](Move candidate, int length) {
-            if (length < best) {
-                best = length;
-                move = candidate;
-            }
+        if (at == target) return {{}, {}, 0};
+        MovePlan best{{Move::Absolute, cup_length(target), 0}, {}, cup_length(target)};
+        if (!at) return best;
+        const auto consider = [&](Step row, Step column) {
+            if (row.length + column.length < best.length) best = {row, column, row.length + column.length};
         };
-        int distance = 0;
-        if (at && at->row == target.row) {
-            distance = target.column - at->column;
-            consider(Move::Column, csi_length(target.column));
-            consider(distance > 0 ? Move::Right : Move::Left, csi_length(std::abs(distance)));
-            // Writing again the few unchanged cells in between can be cheaper than a move.
-            if (distance > 0 && distance <= 3) {
-                int length = 0;
-                bool possible = true;
-                for (int column = at->column; column < target.column; ++column) {
-                    const Cell cell = shown_.cells[index(target.row)][index(column)];
-                    possible = possible && !shown_.unknown[index(target.row)][index(column)] && shown_.color == cell.color;
-                    length += glyph_of(cell).size;
-                }
-                if (possible) consider(Move::Rewrite, length);
-            }
-        } else if (at && at->column == target.column) {
-            distance = target.row - at->row;
-            consider(Move::Row, csi_length(target.row));
-            consider(distance > 0 ? Move::Down : Move::Up, csi_length(std::abs(distance)));
+        if (at->row == target.row) {
+            consider({}, plan_along(target.row, at->column, target.column));
+        } else if (at->column == target.column) {
+            consider(plan_down_or_up(at->row, target.row), {});
+        } else if (abilities_.control_moves) {
+            // Without CR, LF and BS a change of row and of column costs no less than a CUP
+            // in all but a few places, and a frame there is as it always was.
+            consider(plan_down_or_up(at->row, target.row), plan_along(target.row, at->column, target.column));
         }
-        return {move, best, distance};
+        return best;
+    }
+
+    Step plan_down_or_up(int from, int to) const
+    {
+        const int distance = to - from;
+        Step best{Move::Row, csi_length(to), distance};
+        const auto consider = [&](Move move, int length) {
+            if (length < best.length) best = {move, length, distance};
+        };
+        consider(distance > 0 ? Move::Down : Move::Up, csi_length(std::abs(distance)));
+        // Each LF goes from a row above `to`: never from the bottom row, nor from the
+        // bottom of a scroll region, so it moves and never scrolls.
+        if (abilities_.control_moves && distance > 0) consider(Move::LineFeeds, distance);
+        return best;
+    }
+
+    Step plan_along(int row, int from, int to) const
+    {
+        const int distance = to - from;
+        Step best{Move::Column, csi_length(to), distance};
+        const auto consider = [&](Move move, int length) {
+            if (length < best.length) best = {move, length, distance};
+        };
+        consider(distance > 0 ? Move::Right : Move::Left, csi_length(std::abs(distance)));
+        // Writing again the few unchanged cells in between can be cheaper than a move.
+        if (distance > 0 && distance <= 3) {
+            int length = 0;
+            bool possible = true;
+            for (int column = from; column < to; ++column) {
+                const Cell cell = shown_.cells[index(row)][index(column)];
+                possible = possible && !shown_.unknown[index(row)][index(column)] && shown_.color == cell.color;
+                length += glyph_of(cell).size;
+            }
+            if (possible) consider(Move::Rewrite, length);
+        }
+        if (abilities_.control_moves) {
+            consider(to == 1 ? Move::Return : Move::ReturnRight, to == 1 ? 1 : 1 + csi_length(to - 1));
+            if (distance < 0) consider(Move::Backspaces, -distance);
+        }
+        return best;
     }
 
     void move_to(Position target)
     {
-        const std::optional<Position>& at = shown_.at;
-        const auto [move, length, distance] = plan_move(target);
-        switch (move) {
-        case Move::None: return;
-        case Move::Absolute:
+        const MovePlan plan = plan_move(target);
+        if (plan.row.move == Move::Absolute) {
             out_ += "\x1b[";
             if (target.row != 1 || target.column != 1) append_number(out_, target.row);
             if (target.column != 1) {
@@ -344,19 +375,36 @@ public:
                 append_number(out_, target.column);
             }
             out_ += 'H';
-            break;
-        case Move::Column: append_csi(out_, target.column, 'G'); break;
-        case Move::Right: append_csi(out_, distance, 'C'); break;
-        case Move::Left: append_csi(out_, -distance, 'D'); break;
-        case Move::Row: append_csi(out_, target.row, 'd'); break;
-        case Move::Down: append_csi(out_, distance, 'B'); break;
-        case Move::Up: append_csi(out_, -distance, 'A'); break;
-        case Move::Rewrite:
-            for (int column = at->column; column < target.column; ++column)
-                append_glyph(shown_.cells[index(target.row)][index(column)]);
-            break;
+        } else {
+            take(plan.row, target);
+            take(plan.column, target);
         }
         shown_.at = target;
+    }
+
+    void take(Step step, Position target)
+    {
+        switch (step.move) {
+        case Move::None:
+        case Move::Absolute: return;
+        case Move::Row: append_csi(out_, target.row, 'd'); return;
+        case Move::Down: append_csi(out_, step.distance, 'B'); return;
+        case Move::Up: append_csi(out_, -step.distance, 'A'); return;
+        case Move::LineFeeds: out_.append(static_cast<std::size_t>(step.distance), '\n'); return;
+        case Move::Column: append_csi(out_, target.column, 'G'); return;
+        case Move::Right: append_csi(out_, step.distance, 'C'); return;
+        case Move::Left: append_csi(out_, -step.distance, 'D'); return;
+        case Move::Rewrite:
+            for (int column = target.column - step.distance; column < target.column; ++column)
+                append_glyph(shown_.cells[index(target.row)][index(column)]);
+            return;
+        case Move::Return: out_ += '\r'; return;
+        case Move::ReturnRight:
+            out_ += '\r';
+            append_csi(out_, target.column - 1, 'C');
+            return;
+        case Move::Backspaces: out_.append(static_cast<std::size_t>(-step.distance), '\b'); return;
+        }
     }
 
     void set_color(std::uint8_t color)

@@ -10,7 +10,9 @@
 // Invariants: a frame is the only thing written to the terminal between two frames, and
 // the terminal has autowrap (DECAWM) off, so writing row 25, column 80 never scrolls.
 // Every cell goes out as the UTF-8 of its code page 437 glyph, so no byte of a cell ever
-// reaches the terminal as a control code, and no frame contains a control byte but ESC.
+// reaches the terminal as a control code. No frame contains a control byte but ESC and,
+// on a terminal that moves its cursor with them, the encoder's own CR, LF and BS; an LF
+// only ever goes from a row above the one it moves to, so it never scrolls.
 // Once invalidate() is called, the next frame repaints every cell. The visible cursor
 // stands at the console's cursor after every frame, in column 80 for a pending wrap. A
 // frame that moves the cursor to the cells it draws hides it meanwhile; one that only
@@ -42,6 +44,8 @@ struct FrameAbilities {
     bool repeat = false;               // CSI n b repeats the glyph just written n times
     bool scroll_region = false;        // CSI t;b r sets a scroll region; CSI n L, CSI n M
                                        // insert and delete rows inside it
+    bool control_moves = false;        // CR, LF and BS move the cursor to the row's start,
+                                       // down a row and back a column
     bool operator==(const FrameAbilities&) const = default;
 };
 

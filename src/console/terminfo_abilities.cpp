@@ -17,7 +17,10 @@ namespace {
 constexpr std::size_t generic_flag = 6;          // gn
 constexpr std::size_t hardcopy_flag = 7;         // hc
 constexpr std::size_t erase_in_background = 28;  // bce
+constexpr std::size_t carriage_return = 2;       // cr
 constexpr std::size_t scroll_region = 3;         // csr
+constexpr std::size_t cursor_down = 11;          // cud1
+constexpr std::size_t cursor_left = 14;          // cub1
 constexpr std::size_t delete_line = 22;          // dl1
 constexpr std::size_t insert_line = 53;          // il1
 constexpr std::size_t delete_lines = 106;        // dl
@@ -132,12 +135,21 @@ std::optional<FrameAbilities> entry_abilities(std::string_view entry)
         const int offset = little_endian_short(entry, strings_at + index * 2);
         return offset >= 0 && table.find('\0', static_cast<std::size_t>(offset)) != std::string_view::npos;
     };
+    const auto string_is = [&](std::size_t index, std::string_view expected) {
+        if (!has_string(index)) return false;
+        const std::string_view value = table.substr(static_cast<std::size_t>(little_endian_short(entry, strings_at + index * 2)));
+        return value.substr(0, value.find('\0')) == expected;
+    };
     if (flag(generic_flag) || flag(hardcopy_flag)) return FrameAbilities{};
     FrameAbilities abilities;
     abilities.erase_in_background = flag(erase_in_background);
     abilities.repeat = has_string(repeat_glyph);
     abilities.scroll_region = has_string(scroll_region) && (has_string(insert_lines) || has_string(insert_line)) &&
                               (has_string(delete_lines) || has_string(delete_line));
+    // The plain control bytes, where the entry gives them as the moves: the editor turns
+    // off the terminal driver's output processing, so they reach the terminal as they are.
+    abilities.control_moves =
+        string_is(carriage_return, "\r") && string_is(cursor_down, "\n") && string_is(cursor_left, "\b");
     return abilities;
 }
 

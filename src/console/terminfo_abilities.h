@@ -1,7 +1,8 @@
 #pragma once
 // What the terminal's terminfo entry says it does beyond cursor moves, colours and glyphs:
 // erasing in the background colour (bce), repeating a glyph (rep), a scroll region with
-// row insertion and deletion (csr, il/il1, dl/dl1). Read once, at start, straight from the
+// row insertion and deletion (csr, il/il1, dl/dl1), and the plain control bytes CR, LF
+// and BS as its moves (cr, cud1, cub1). Read once, at start, straight from the
 // compiled entry in the system's terminfo database, found where the system's terminfo
 // library finds it and read as it reads it; the library itself, whose setup costs a
 // start more than all the rest of the editor's own work, is not used.
