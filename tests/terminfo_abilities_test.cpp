@@ -316,5 +316,5 @@ TEST(TerminfoAbilities, NamesThatAreNoTerminalsGiveNone)
             EXPECT_EQ(describe(terminfo_abilities(name)), describe(library_abilities(name)));
         }
     }
-    EXPECT_EQ(describe(terminfo_abilities("probe")), "bce yes, rep yes, scroll region no");
+    EXPECT_EQ(describe(terminfo_abilities("probe")), "bce yes, rep yes, scroll region no, control moves no");
 }
