@@ -232,9 +232,10 @@ int main(int argc, char** argv)
         {"one character typed (largest)", Change::Typed, false, "1", false},
         {"viewer paged (largest)", Change::Paged, false, "no more than with no abilities", false},
     };
-    std::printf("== bytes per change of the screen, TERM=%s (erase in background %s, repeat %s, scroll region %s)\n",
+    std::printf("== bytes per change of the screen, TERM=%s (erase in background %s, repeat %s, scroll region %s, "
+                "control moves %s)\n",
                 term, abilities.erase_in_background ? "yes" : "no", abilities.repeat ? "yes" : "no",
-                abilities.scroll_region ? "yes" : "no");
+                abilities.scroll_region ? "yes" : "no", abilities.control_moves ? "yes" : "no");
     std::printf("%-38s %8s %8s %14s %12s   %s\n", "change", "editor", "ncurses", "no abilities", "lower bound",
                 "goal");
     for (const Row& row : rows) {
