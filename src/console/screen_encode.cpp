@@ -294,6 +294,14 @@ public:
         Move move = Move::None;
         int length = 0;
         int distance = 0;
+        // This move instead, where it is shorter.
+        void take_if_shorter(Move other, int other_length)
+        {
+            if (other_length < length) {
+                move = other;
+                length = other_length;
+            }
+        }
     };
     struct MovePlan {
         Step row, column;
@@ -328,13 +336,10 @@ public:
     {
         const int distance = to - from;
         Step best{Move::Row, csi_length(to), distance};
-        const auto consider = [&](Move move, int length) {
-            if (length < best.length) best = {move, length, distance};
-        };
-        consider(distance > 0 ? Move::Down : Move::Up, csi_length(std::abs(distance)));
+        best.take_if_shorter(distance > 0 ? Move::Down : Move::Up, csi_length(std::abs(distance)));
         // Each LF goes from a row above `to`: never from the bottom row, nor from the
         // bottom of a scroll region, so it moves and never scrolls.
-        if (abilities_.control_moves && distance > 0) consider(Move::LineFeeds, distance);
+        if (abilities_.control_moves && distance > 0) best.take_if_shorter(Move::LineFeeds, distance);
         return best;
     }
 
@@ -342,10 +347,7 @@ public:
     {
         const int distance = to - from;
         Step best{Move::Column, csi_length(to), distance};
-        const auto consider = [&](Move move, int length) {
-            if (length < best.length) best = {move, length, distance};
-        };
-        consider(distance > 0 ? Move::Right : Move::Left, csi_length(std::abs(distance)));
+        best.take_if_shorter(distance > 0 ? Move::Right : Move::Left, csi_length(std::abs(distance)));
         // Writing again the few unchanged cells in between can be cheaper than a move.
         if (distance > 0 && distance <= 3) {
             int length = 0;
@@ -355,11 +357,11 @@ public:
                 possible = possible && !shown_.unknown[index(row)][index(column)] && shown_.color == cell.color;
                 length += glyph_of(cell).size;
             }
-            if (possible) consider(Move::Rewrite, length);
+            if (possible) best.take_if_shorter(Move::Rewrite, length);
         }
         if (abilities_.control_moves) {
-            consider(to == 1 ? Move::Return : Move::ReturnRight, to == 1 ? 1 : 1 + csi_length(to - 1));
-            if (distance < 0) consider(Move::Backspaces, -distance);
+            best.take_if_shorter(to == 1 ? Move::Return : Move::ReturnRight, to == 1 ? 1 : 1 + csi_length(to - 1));
+            if (distance < 0) best.take_if_shorter(Move::Backspaces, -distance);
         }
         return best;
     }
@@ -367,7 +369,16 @@ public:
     void move_to(Position target)
     {
         const MovePlan plan = plan_move(target);
-        if (plan.row.move == Move::Absolute) {
+        take(plan.row, target);
+        take(plan.column, target);
+        shown_.at = target;
+    }
+
+    void take(Step step, Position target)
+    {
+        switch (step.move) {
+        case Move::None: return;
+        case Move::Absolute:
             out_ += "\x1b[";
             if (target.row != 1 || target.column != 1) append_number(out_, target.row);
             if (target.column != 1) {
@@ -375,18 +386,7 @@ public:
                 append_number(out_, target.column);
             }
             out_ += 'H';
-        } else {
-            take(plan.row, target);
-            take(plan.column, target);
-        }
-        shown_.at = target;
-    }
-
-    void take(Step step, Position target)
-    {
-        switch (step.move) {
-        case Move::None:
-        case Move::Absolute: return;
+            return;
         case Move::Row: append_csi(out_, target.row, 'd'); return;
         case Move::Down: append_csi(out_, step.distance, 'B'); return;
         case Move::Up: append_csi(out_, -step.distance, 'A'); return;

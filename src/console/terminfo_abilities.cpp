@@ -130,16 +130,16 @@ std::optional<FrameAbilities> entry_abilities(std::string_view entry)
     // A string is there when it starts within the table and ends there with a NUL: an
     // offset of -1 is absent, -2 cancelled.
     const std::string_view table = entry.substr(table_at, static_cast<std::size_t>(table_size));
-    const auto has_string = [&](std::size_t index) {
-        if (index >= static_cast<std::size_t>(string_count)) return false;
+    const auto string_at = [&](std::size_t index) -> std::optional<std::string_view> {
+        if (index >= static_cast<std::size_t>(string_count)) return std::nullopt;
         const int offset = little_endian_short(entry, strings_at + index * 2);
-        return offset >= 0 && table.find('\0', static_cast<std::size_t>(offset)) != std::string_view::npos;
+        if (offset < 0) return std::nullopt;
+        const std::size_t end = table.find('\0', static_cast<std::size_t>(offset));
+        if (end == std::string_view::npos) return std::nullopt;
+        return table.substr(static_cast<std::size_t>(offset), end - static_cast<std::size_t>(offset));
     };
-    const auto string_is = [&](std::size_t index, std::string_view expected) {
-        if (!has_string(index)) return false;
-        const std::string_view value = table.substr(static_cast<std::size_t>(little_endian_short(entry, strings_at + index * 2)));
-        return value.substr(0, value.find('\0')) == expected;
-    };
+    const auto has_string = [&](std::size_t index) { return string_at(index).has_value(); };
+    const auto string_is = [&](std::size_t index, std::string_view expected) { return string_at(index) == expected; };
     if (flag(generic_flag) || flag(hardcopy_flag)) return FrameAbilities{};
     FrameAbilities abilities;
     abilities.erase_in_background = flag(erase_in_background);
