@@ -29,9 +29,9 @@
 #include <unistd.h>
 
 #include "data/puzzle_file.h"
-#include "fake_terminal.h"
+#include "support/fake_terminal.h"
 #include "screens/screens.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace {
 

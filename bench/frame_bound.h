@@ -11,8 +11,8 @@
 
 #include <cstddef>
 
-#include "console/screen_encode.h"
-#include "console/terminal.h"
+#include "frames/screen_encode.h"
+#include "frames/cells.h"
 
 // `before` is null for the first frame, when neither the cells, the cursor nor the colour
 // in force are known. Otherwise the colour in force is taken as the best one for the frame,

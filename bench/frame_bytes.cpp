@@ -19,13 +19,13 @@
 
 #include <curses.h>
 
-#include "console/screen_encode.h"
-#include "console/terminfo_abilities.h"
+#include "frames/screen_encode.h"
+#include "frames/terminfo_abilities.h"
 #include "data/cp437.h"
-#include "fake_terminal.h"
+#include "support/fake_terminal.h"
 #include "frame_bound.h"
 #include "screens/screens.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include <unistd.h>
 
 #include "data/record_file.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 #include "tool/commands.h"
 
 namespace {

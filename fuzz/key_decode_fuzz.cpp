@@ -14,8 +14,8 @@
 #include <string_view>
 #include <vector>
 
-#include "console/key_decode.h"
-#include "console/pc_keys.h"
+#include "keys/key_decode.h"
+#include "keys/pc_keys.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "console/input_rules.h"
 #include "console/line_editor.h"
 #include "console/line_input.h"
-#include "console/pc_keys.h"
+#include "keys/pc_keys.h"
 #include "data/text.h"
 #include "fuzz_terminal.h"
 

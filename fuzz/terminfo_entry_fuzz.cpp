@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/terminfo_abilities.h"
+#include "frames/terminfo_abilities.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/pc_keys.h"
+#include "keys/pc_keys.h"
 #include "console/terminal.h"
 #include "data/failure.h"
 

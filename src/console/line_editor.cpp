@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "console/pc_keys.h"
+#include "keys/pc_keys.h"
 
 namespace {
 

@@ -3,55 +3,12 @@
 // test script. The console keeps every rule; a backend only shows cells and delivers
 // key presses, so it is small enough to fake.
 
-#include <array>
 #include <chrono>
-#include <cstdint>
 #include <optional>
 #include <string>
 
-inline constexpr int screen_rows = 25;
-inline constexpr int screen_columns = 80;
-
-// One character cell of the text screen: a code page 437 byte and its colour byte
-// (background * 16 + foreground).
-struct Cell {
-    std::uint8_t character = ' ';
-    std::uint8_t color = 0x07;
-    bool operator==(const Cell&) const = default;
-};
-
-// Rows and columns count from 1, as on screen; cells[row - 1][column - 1].
-using Cells = std::array<std::array<Cell, screen_columns>, screen_rows>;
-
-struct Position {
-    int row = 1;
-    int column = 1;
-    bool operator==(const Position&) const = default;
-};
-
-// Bits of the keyboard's state byte that a press carries, as in the lock-state byte.
-inline constexpr std::uint8_t state_right_shift = 0x01;
-inline constexpr std::uint8_t state_left_shift = 0x02;
-inline constexpr std::uint8_t state_ctrl = 0x04;
-inline constexpr std::uint8_t state_alt = 0x08;
-inline constexpr std::uint8_t state_num_lock = 0x20;
-inline constexpr std::uint8_t state_caps_lock = 0x40;
-
-// One key press as the keyboard reports it.
-struct KeyPress {
-    enum class Kind : std::uint8_t {
-        Key,          // a key with a key text: character, or 0 and the scan code
-        NoText,       // a key without key text (a modifier alone, keypad 5 without Num Lock):
-                      // it ends a pause and is otherwise passed over
-        CtrlBreak,    // never a key text; ends a prompted input or sets break pending
-    };
-    Kind kind = Kind::Key;
-    std::uint8_t character = 0;    // code page 437 byte; 0 for an extended key
-    std::uint8_t scan_code = 0;    // PC scan code, 0 where the terminal does not tell
-    std::uint8_t shift_flags = 0;  // state_* bits held or locked at the press
-    bool extended = false;         // marked extended by the keyboard: the separate cursor pad
-    bool operator==(const KeyPress&) const = default;
-};
+#include "frames/cells.h"
+#include "keys/key_press.h"
 
 // A wait for a press: a bounded time, or nullopt for as long as it takes.
 using Wait = std::optional<std::chrono::milliseconds>;

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "console/console.h"
-#include "console/posix_terminal.h"
+#include "terminal/posix_terminal.h"
 #include "screens/screens.h"
 
 int main()

@@ -1,4 +1,4 @@
-#include "console/pc_keys.h"
+#include "keys/pc_keys.h"
 #include "data/puzzle_file.h"
 #include "screens/screens.h"
 
