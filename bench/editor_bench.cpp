@@ -7,7 +7,8 @@
 //   closes the file once per record, against 32,767 bare rounds;
 // - viewer: one drawing of twenty places, against twenty bare rounds. A visit of the
 //   viewer draws 101 times (the start window, then Down and Up fifty times each at the
-//   key wait); the time of a visit is divided among its drawings;
+//   key wait); the time of a visit is divided among its drawings; and the same with each
+//   drawing encoded into the frame an xterm-256color is sent;
 // - save: one record written over a stored one and the file closed, as the EDIT screen
 //   saves, with the sync that puts it on the disk, against the same write and close
 //   without a sync;
@@ -29,6 +30,8 @@
 #include <unistd.h>
 
 #include "data/puzzle_file.h"
+#include "frames/screen_encode.h"
+#include "frames/terminfo_abilities.h"
 #include "support/fake_terminal.h"
 #include "screens/screens.h"
 #include "support/temp_dir.h"
@@ -122,6 +125,39 @@ void viewer_drawing(benchmark::State& bench)
         EditorState state;
         state.puzzle_count = full_count;
         benchmark::DoNotOptimize(puzzle_viewer(state, t.con));
+    }
+    bench.counters["each"] = per(drawings_per_visit);
+}
+
+// The same visit on a terminal that encodes every drawing into the bytes it would send
+// to an xterm-256color, as the real terminal does before it writes a frame.
+class EncodingTerminal : public FakeTerminal {
+public:
+    EncodingTerminal(Script script, FrameAbilities abilities)
+        : FakeTerminal(std::move(script)), encoder_(ColorMode::Ansi16, abilities)
+    {
+    }
+
+    void show(const Cells& cells, Position at) override
+    {
+        FakeTerminal::show(cells, at);
+        benchmark::DoNotOptimize(encoder_.frame(cells, at).size());
+    }
+
+private:
+    ScreenEncoder encoder_;
+};
+
+void viewer_drawing_encoded(benchmark::State& bench)
+{
+    const Script script = visit_script();
+    const FrameAbilities abilities = terminfo_abilities("xterm-256color");
+    for (auto _ : bench) {
+        EncodingTerminal terminal{script, abilities};
+        Console con{terminal};
+        EditorState state;
+        state.puzzle_count = full_count;
+        benchmark::DoNotOptimize(puzzle_viewer(state, con));
     }
     bench.counters["each"] = per(drawings_per_visit);
 }
@@ -273,6 +309,7 @@ int main(int argc, char** argv)
     benchmark::RegisterBenchmark("search_for_last", search_for_last)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("search_floor", search_floor)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("viewer_drawing", viewer_drawing)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("viewer_drawing_encoded", viewer_drawing_encoded)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("viewer_floor", viewer_floor)->Unit(benchmark::kMicrosecond);
     // A sync waits for the disk, not for the processor: these four are timed by the clock.
     benchmark::RegisterBenchmark("save_with_sync", save_with_sync)->Unit(benchmark::kMicrosecond)->UseRealTime();
@@ -288,6 +325,8 @@ int main(int argc, char** argv)
     std::printf("\n");
     reporter.print_ratio("search for the last of 32767", "search_for_last", "search_floor", " (target at most 1.05)");
     reporter.print_ratio("one viewer drawing of 20 places", "viewer_drawing", "viewer_floor", " (target at most 1.20)");
+    reporter.print_ratio("the same, its frame encoded", "viewer_drawing_encoded", "viewer_floor",
+                         " (xterm-256color; target at most 1.20)");
     reporter.print_ratio("a save, synced", "save_with_sync", "save_floor", " (floor: the same without a sync)");
     reporter.print_ratio("a first record, file and folder synced", "first_record_with_sync", "first_record_floor",
                          " (floor: the same without a sync)");

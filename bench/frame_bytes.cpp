@@ -189,6 +189,25 @@ std::vector<std::size_t> curses_bytes(const std::vector<Shown>& screens, std::si
     return bytes;
 }
 
+// Every frame of the session on its own line: the key it followed, its bytes, the
+// bound's, and the way of drawing it that came out shortest.
+void print_each_frame(const std::vector<Shown>& screens, FrameAbilities abilities)
+{
+    std::printf("%-6s %4s %8s %12s   %s\n", "frame", "key", "editor", "lower bound", "plan");
+    ScreenEncoder encoder{ColorMode::Ansi16, abilities};
+    const Shown* before = nullptr;
+    for (std::size_t i = 0; i < screens.size(); ++i) {
+        const Shown& shown = screens[i];
+        const std::size_t bytes = encoder.frame(shown.cells, shown.cursor).size();
+        const std::size_t least = frame_lower_bound(before ? &before->cells : nullptr,
+                                                    before ? before->cursor : Position{}, shown.cells, shown.cursor,
+                                                    abilities);
+        std::printf("%-6zu %4d %8zu %12zu\n", i + 1, shown.presses, bytes, least);
+        before = &shown;
+    }
+    std::printf("\n");
+}
+
 double median(std::vector<std::size_t> values)
 {
     if (values.empty()) return 0;
@@ -279,5 +298,6 @@ int main(int argc, char** argv)
     std::printf("%-38s %8zu %8zu %14s %12zu\n", "the whole session", editor_total, curses_total, "", bound_total);
     const auto rgb = editor_bytes(screens, changes, ColorMode::TrueColor, abilities);
     std::printf("main menu, first frame, RGB colours: %zu\n\n", rgb[0]);
+    print_each_frame(screens, abilities);
     return 0;
 }
