@@ -20,34 +20,15 @@
 // frame is one synchronized update, so that the terminal shows it whole or not at all.
 // No frame leaves a scroll region set.
 
-#include <array>
-#include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 
 #include "frames/cells.h"
-
-enum class ColorMode : std::uint8_t {
-    Ansi16,     // the terminal's 16 palette colours; exact wherever the palette is VGA's
-    TrueColor,  // the VGA colours as RGB, whatever the terminal's palette
-};
+#include "frames/frame_abilities.h"
+#include "frames/shown_screen.h"
 
 // The colour mode for the COLORTERM value a terminal announces.
 ColorMode color_mode_for(std::string_view colorterm);
-
-// What a terminal does beyond cursor moves, colours and glyphs, each of which lets a
-// frame be shorter. None of them is assumed: a terminal that lacks one gets the cells
-// written out instead.
-struct FrameAbilities {
-    bool erase_in_background = false;  // erased cells take the background colour in force
-    bool repeat = false;               // CSI n b repeats the glyph just written n times
-    bool scroll_region = false;        // CSI t;b r sets a scroll region; CSI n L, CSI n M
-                                       // insert and delete rows inside it
-    bool control_moves = false;        // CR, LF and BS move the cursor to the row's start,
-                                       // down a row and back a column
-    bool operator==(const FrameAbilities&) const = default;
-};
 
 class ScreenEncoder {
 public:
@@ -69,20 +50,17 @@ public:
     void set_synchronized(bool on) { synchronized_ = on; }
     bool synchronized() const { return synchronized_; }
 
-    // What the terminal is known to show, cell by cell; a cell whose content is unknown
-    // (erased to the terminal's own colours) is never taken as already right.
-    struct Shown {
-        Cells cells{};
-        std::array<std::array<bool, screen_columns>, screen_rows> unknown{};
-        std::optional<std::uint8_t> color;  // the colour the terminal writes in, when known
-        std::optional<Position> at;         // the terminal's cursor, when known
-    };
+    // The name of the frame plan whose bytes the last frame holds (frame_plans.h).
+    std::string_view last_plan() const { return last_plan_; }
+
+    using Shown = ShownScreen;
 
 private:
     ColorMode mode_;
     FrameAbilities abilities_;
     bool synchronized_ = false;
     bool valid_ = false;
+    std::string_view last_plan_;
     Shown shown_{};
     Shown trial_shown_{};
     std::string out_;
@@ -96,13 +74,3 @@ std::string synchronized_update(std::string_view bytes);
 // What a terminal too small for the screen shows instead: a request for a larger window
 // with the size it has and the size needed, cut to fit.
 std::string small_window_notice(int rows, int columns);
-
-// Whether the terminal has an alternate screen, so that leaving it brings back the normal
-// screen as it was before the editor. The Linux console has one screen only, whether it is
-// a virtual console or reached under its name (its terminal description has no alternate
-// screen either): there what the editor leaves on screen is what stays.
-bool has_alternate_screen(std::string_view term, bool virtual_console);
-
-// UTF-8 text with line ends, made safe to write to a terminal: invalid UTF-8 and every
-// control character but the line end are left out.
-std::string terminal_safe_text(std::string_view utf8);

@@ -13,7 +13,9 @@
 
 #include "terminal/console_locks.h"
 #include "terminal/key_wait.h"
+#include "terminal/normal_screen.h"
 #include "terminal/terminal_session.h"
+#include "frames/sequences.h"
 #include "frames/terminfo_abilities.h"
 
 namespace {
@@ -21,9 +23,6 @@ namespace {
 // How long the key wait rests before it polls again after a poll that failed for want of
 // memory.
 constexpr int poll_retry_ms = 10;
-
-// Ends a synchronized update that a signal cut short, so the terminal shows its screen again.
-constexpr std::string_view end_of_update = "\x1b[?2026l";
 
 // The terminal is gone (a hangup): nothing can be shown or read any more.
 [[noreturn]] void end_without_terminal()
@@ -130,7 +129,8 @@ void PosixTerminal::settle_protocols()
     const bool synchronized = decoder_.replies().synchronized_output;
     // A key protocol reports a key's release, which may come after the protocol is left.
     if (protocol != KeyProtocol::Legacy) add_late_change({protocol_enter(protocol), protocol_leave(protocol), true});
-    if (synchronized) add_late_change({"", end_of_update});
+    // Ends a synchronized update that a signal cut short, so the terminal shows its screen again.
+    if (synchronized) add_late_change({"", sequence::end_update.bytes});
     // The terminal sends the new events only once it has read this, so every byte still
     // to come reads right under the new protocol, and the legacy bytes before them too.
     write_all(protocol_enter(protocol));
@@ -165,7 +165,7 @@ void PosixTerminal::show(const Cells& cells, Position cursor)
     take_signals();
     if (too_small_) return;
     // A bell still waiting goes first, as it came before the frame's changes.
-    std::string bytes = bell_pending_ ? "\a" : "";
+    std::string bytes = bell_pending_ ? std::string{sequence::bell.bytes} : std::string{};
     bytes += encoder_.frame(cells, cursor);
     bell_pending_ = false;
     write_all(bytes);
@@ -272,7 +272,7 @@ void PosixTerminal::ring_pending_bell()
 {
     if (!bell_pending_) return;
     bell_pending_ = false;
-    write_all("\a");
+    write_all(sequence::bell.bytes);
 }
 
 void PosixTerminal::set_lock_state(std::uint8_t flags)

@@ -12,6 +12,7 @@
 #include <time.h>
 
 #include "terminal/console_locks.h"
+#include "frames/sequences.h"
 
 namespace {
 
@@ -19,16 +20,22 @@ namespace {
 // given back first of all, and the alternate screen is left last, so that the normal
 // screen comes back with the terminal's own colours and modes.
 constexpr std::array<ModeChange, 6> mode_changes = {{
-    {"\x1b[?1049h", "\x1b[?1049l"},  // the alternate screen, so the shell's screen comes back
-    {"\x1b=", "\x1b>"},              // application keypad: the keypad's keys tell themselves apart
-    {"\x1b[?2004h", "\x1b[?2004l"},  // bracketed paste: pasted text cannot pass for keys
-    {"\x1b[?7l", "\x1b[?7h"},        // no autowrap: row 25, column 80 is written without a scroll
-    {"\x1b[?25l", "\x1b[?25h"},      // the cursor, hidden until the first frame places it
-    {"", "\x1b[0m"},                 // the colours, set by every frame
+    // the alternate screen, so the shell's screen comes back
+    {sequence::enter_alternate_screen.bytes, sequence::leave_alternate_screen.bytes},
+    // application keypad: the keypad's keys tell themselves apart
+    {sequence::application_keypad.bytes, sequence::numeric_keypad.bytes},
+    // bracketed paste: pasted text cannot pass for keys
+    {sequence::bracketed_paste_on.bytes, sequence::bracketed_paste_off.bytes},
+    // no autowrap: row 25, column 80 is written without a scroll
+    {sequence::autowrap_off.bytes, sequence::autowrap_on.bytes},
+    // the cursor, hidden until the first frame places it
+    {sequence::hide_cursor.bytes, sequence::show_cursor.bytes},
+    // the colours, set by every frame
+    {"", sequence::reset_colors.bytes},
 }};
 
 // CAN first: it ends any escape sequence that a signal cut short in the middle of a frame.
-constexpr std::string_view cancel_sequence = "\x18";
+constexpr std::string_view cancel_sequence = sequence::cancel.bytes;
 
 constexpr std::size_t sequence_room = 128;
 
@@ -123,7 +130,7 @@ long milliseconds_since(const timespec& start)
 // until the wait runs out or the terminal is gone. Still in raw modes, so reads never wait.
 void fence_off_reports()
 {
-    if (!write_on_the_way_out("\x1b[c")) return;
+    if (!write_on_the_way_out(sequence::device_attributes.bytes)) return;
     timespec start{};
     clock_gettime(CLOCK_MONOTONIC, &start);
     AnswerFinder answer;
