@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <cstring>
 
 #include "frames/cursor_moves.h"
 #include "frames/glyphs.h"
@@ -211,7 +212,8 @@ void Painter::written(int row, int column, int count, Cell cell)
 // To a cell about to be drawn.
 void Painter::go_to(int row, int column)
 {
-    if (shown_.at != Position{row, column}) journey = true;
+    if (shown_.at == Position{row, column}) return;
+    journey = true;
     move_to({row, column});
 }
 
@@ -260,8 +262,16 @@ Painter::CellRun Painter::run_at(int row, int column) const
     return {row, column, cell, same, last_out_of_place - column + 1, from, erases, column + same > screen_columns};
 }
 
+bool Painter::row_in_place(int row) const
+{
+    static_assert(sizeof(Cell) == 2, "a cell is its two bytes, compared as they are");
+    return std::memcmp(shown_.cells[index(row)].data(), wanted_[index(row)].data(), sizeof wanted_[0]) == 0 &&
+           std::memchr(shown_.unknown[index(row)].data(), true, screen_columns) == nullptr;
+}
+
 void Painter::paint_row(int row)
 {
+    if (row_in_place(row)) return;
     int column = 1;
     while (column <= screen_columns) {
         if (in_place(row, column)) {

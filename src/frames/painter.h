@@ -61,6 +61,7 @@ private:
     void go_to(int row, int column);
     void erase_line_end(int row, int from, int column, std::uint8_t color);
 
+    bool row_in_place(int row) const;
     void paint_row(int row);
     CellRun run_at(int row, int column) const;
 

@@ -20,6 +20,7 @@
 // frame is one synchronized update, so that the terminal shows it whole or not at all.
 // No frame leaves a scroll region set.
 
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -56,13 +57,17 @@ public:
     using Shown = ShownScreen;
 
 private:
+    void first_frame(const Cells& cells, Position visible);
+    // Whether the frame kept moves the cursor to the cells it draws.
+    bool later_frame(const Cells& cells, Position visible);
+
     ColorMode mode_;
     FrameAbilities abilities_;
     bool synchronized_ = false;
     bool valid_ = false;
     std::string_view last_plan_;
     Shown shown_{};
-    Shown trial_shown_{};
+    std::array<Shown, 2> trials_{};
     std::string out_;
     std::string trial_out_;
 };
