@@ -56,39 +56,43 @@
 #include <optional>
 #include <vector>
 
-#include "data/cp437.h"
+#include "frames/glyphs.h"
+#include "frames/sequences.h"
 
 namespace {
 
 constexpr int infinite = 1 << 24;
-constexpr int hide_and_show = 12;  // ESC[?25l and ESC[?25h
-constexpr int least_sgr = 5;       // ESC[37m: one part of two digits
-constexpr int least_full_sgr = 8;  // ESC[37;44m: both parts, for an unknown colour
+constexpr int hide_and_show = sequence::hide_cursor.length() + sequence::show_cursor.length();
+// ESC[37m: one part of two digits; ESC[37;44m: both parts, for an unknown colour.
+constexpr int least_sgr = sequence::select_colors.length(1, 2);
+constexpr int least_full_sgr = sequence::select_colors.length(2, 4);
+// Any move takes one byte at least: a control byte.
+constexpr int least_move = sequence::backspace.length();
+// A count of a few, as the programme counts every count above one (a count of 10 or
+// more is counted as one of fewer: a byte given away).
+constexpr int a_few = 2;
 
-int digits(int n) { return n >= 100 ? 3 : n >= 10 ? 2 : 1; }
-
-// A CSI sequence with one count that may be left out when it is 1.
-int csi(int n) { return 3 + (n != 1 ? digits(n) : 0); }
-
-// CUP with each part left out at its default: ESC[H, ESC[5H, ESC[;9H, ESC[5;9H.
-int cup(Position to) { return 3 + (to.row != 1 ? digits(to.row) : 0) + (to.column != 1 ? 1 + digits(to.column) : 0); }
+int cup(Position to) { return sequence::cursor_position.least_length(to.row, to.column); }
 
 // Within a row: CR, BS, CHA, CUF, CUB, and CR followed by CUF.
 int row_move(int from, int to)
 {
     if (from == to) return 0;
-    int best = to == 1 ? 1 : std::min(csi(to), 1 + csi(to - 1));
-    if (to > from) return std::min(best, csi(to - from));
-    return std::min({best, from - to, csi(from - to)});
+    int best = to == 1 ? sequence::carriage_return.length()
+                       : std::min(sequence::cursor_column.length(to),
+                                  sequence::carriage_return.length() + sequence::cursor_forward.length(to - 1));
+    if (to > from) return std::min(best, sequence::cursor_forward.length(to - from));
+    return std::min({best, (from - to) * sequence::backspace.length(), sequence::cursor_back.length(from - to)});
 }
 
 // Between rows, keeping the column: LF (never from the bottom row), CUD, CUU, VPA.
 int row_change(int from, int to)
 {
     if (from == to) return 0;
-    const int best = csi(to);
-    if (to > from) return std::min({best, to - from, csi(to - from)});
-    return std::min(best, csi(from - to));
+    const int best = sequence::cursor_row.length(to);
+    if (to > from)
+        return std::min({best, (to - from) * sequence::line_feed.length(), sequence::cursor_down.length(to - from)});
+    return std::min(best, sequence::cursor_up.length(from - to));
 }
 
 int move(Position from, Position to)
@@ -97,13 +101,7 @@ int move(Position from, Position to)
     return std::min(cup(to), row_change(from.row, to.row) + row_move(from.column, to.column));
 }
 
-int glyph_bytes(Cell cell)
-{
-    const char32_t code_point = cp437_glyph(cell.character);
-    return code_point < 0x80 ? 1 : code_point < 0x800 ? 2 : 3;
-}
-
-bool is_blank(Cell cell) { return cell.character == ' '; }
+int glyph_bytes(Cell cell) { return glyph_of(cell).size; }
 
 using Row = std::array<Cell, screen_columns>;
 using Marks = std::array<bool, screen_columns>;
@@ -130,8 +128,8 @@ int forward(int distance, int column)
 {
     switch (distance) {
     case At: return 0;
-    case One: return std::min(3, csi(column));
-    case Few: return std::min(4, csi(column));
+    case One: return std::min(sequence::cursor_forward.length(1), sequence::cursor_column.length(column));
+    case Few: return std::min(sequence::cursor_forward.length(a_few), sequence::cursor_column.length(column));
     default: return infinite;
     }
 }
@@ -148,7 +146,13 @@ struct SpanValue {
 // or more is counted as one of fewer (a byte given away).
 constexpr int lengths = 3;
 
-int count_bytes(int length) { return length <= 1 ? 3 : 4; }
+int count_bytes(const CountedSequence& counted, int length) { return counted.length(length <= 1 ? 1 : a_few); }
+
+// ECH, or EL where the span reaches the row's end.
+int erase_bytes(bool row_end, int length)
+{
+    return row_end ? sequence::erase_to_line_end.length() : count_bytes(sequence::erase_characters, length);
+}
 
 // What a row's operations so far still owe or have done.
 enum Flag : int {
@@ -307,20 +311,20 @@ private:
                     switch (value.kind) {
                     case SpanKind::Repeat:
                         // The cursor stops after the repeated cells.
-                        relax(states, index(0, At, flags), base + count_bytes(length));
+                        relax(states, index(0, At, flags), base + count_bytes(sequence::repeat, length));
                         break;
                     case SpanKind::Erase:
                         // ECH, or EL to the line's end; the cursor stays where it began.
-                        relax(states, index(0, d, flags), base + (row_end ? 3 : count_bytes(length)));
+                        relax(states, index(0, d, flags), base + erase_bytes(row_end, length));
                         // The cursor stays at the erase's first cell, which is not followed
                         // further back than one column.
                         if (rest_right && d != At && d != One && finished(flags))
-                            result.exit_anywhere = std::min(result.exit_anywhere, base + (row_end ? 3 : count_bytes(length)));
+                            result.exit_anywhere = std::min(result.exit_anywhere, base + erase_bytes(row_end, length));
                         break;
                     case SpanKind::EraseToHere:
                         // EL 1 from the span's last cell, reached from wherever: the
                         // cursor stops there.
-                        relax(states, index(0, One, flags), base + 4);
+                        relax(states, index(0, One, flags), base + sequence::erase_to_line_start.length());
                         break;
                     }
                 }
@@ -342,7 +346,7 @@ private:
                 // column on. A repeated glyph that a later one overwrites costs its bytes
                 // and the later one's, which comes back from the right.
                 entries(column, d, flags, [&](int entry, int after) {
-                    const int bytes = value.cell == cell ? glyph : glyph_bytes(value.cell) + 1 + glyph;
+                    const int bytes = value.cell == cell ? glyph : glyph_bytes(value.cell) + least_move + glyph;
                     relax(next, index(span_of(v, 0), None, after), base + entry + bytes);
                 });
                 break;
@@ -362,7 +366,7 @@ private:
                 if (cell == value.cell) {
                     relax(next, index(span_of(v, 1), None, flags | Wrote | Entered), base + least_entry_);
                 } else if (task_.moves) {
-                    relax(next, index(span_of(v, 1), At, flags | Wrote | Entered), base + least_entry_ + 1 + glyph);
+                    relax(next, index(span_of(v, 1), At, flags | Wrote | Entered), base + least_entry_ + least_move + glyph);
                 }
                 break;
             }
@@ -385,7 +389,7 @@ private:
         } else if (d == At) {
             relax(next, index(longer, At, flags), base + glyph);
         } else if (task_.moves) {
-            relax(next, index(longer, At, flags), base + 1 + glyph);
+            relax(next, index(longer, At, flags), base + least_move + glyph);
         }
     }
 
@@ -412,9 +416,12 @@ int shift_bytes(const Plan& plan)
 {
     if (plan.shift == 0) return 0;
     const int count = std::abs(plan.shift);
-    int bytes = plan.shift > 0 ? std::min(count, csi(count)) : csi(count);
-    if (plan.top > 1 && plan.bottom == screen_rows) bytes = csi(count);  // IL or DL at the band's top
-    if (plan.region()) bytes += 3 + (plan.top != 1 ? digits(plan.top) : 0) + 1 + digits(plan.bottom) + 3;
+    // SU, SD, IL and DL are all a count and a final byte, as DL is.
+    const int counted = sequence::delete_lines.length(count);
+    int bytes = plan.shift > 0 ? std::min(count * sequence::line_feed.length(), counted) : counted;
+    if (plan.top > 1 && plan.bottom == screen_rows) bytes = counted;  // IL or DL at the band's top
+    if (plan.region())
+        bytes += sequence::scroll_region.least_length(plan.top, plan.bottom) + sequence::whole_screen_region.length();
     return bytes;
 }
 
@@ -585,7 +592,9 @@ std::size_t frame_lower_bound(const Cells* before, Position cursor_before, const
         }
         if (stands.empty()) continue;
 
-        int total = colors_cost + (plan.erases_screen ? 3 : 0) + shift_bytes(plan);
+        // The screen erased at the least by an erase to its end from the top left.
+        const int screen_erase = plan.erases_screen ? sequence::erase_to_screen_end.length() : 0;
+        int total = colors_cost + screen_erase + shift_bytes(plan);
         if (!anything) {
             // Nothing to write: the cursor's move alone.
             total += before ? move(start, finish) : cup(finish);

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <curses.h>
@@ -190,7 +191,7 @@ std::vector<std::size_t> curses_bytes(const std::vector<Shown>& screens, std::si
 }
 
 // Every frame of the session on its own line: the key it followed, its bytes, the
-// bound's, and the way of drawing it that came out shortest.
+// bound's, and the frame plan that came out shortest.
 void print_each_frame(const std::vector<Shown>& screens, FrameAbilities abilities)
 {
     std::printf("%-6s %4s %8s %12s   %s\n", "frame", "key", "editor", "lower bound", "plan");
@@ -202,7 +203,9 @@ void print_each_frame(const std::vector<Shown>& screens, FrameAbilities abilitie
         const std::size_t least = frame_lower_bound(before ? &before->cells : nullptr,
                                                     before ? before->cursor : Position{}, shown.cells, shown.cursor,
                                                     abilities);
-        std::printf("%-6zu %4d %8zu %12zu\n", i + 1, shown.presses, bytes, least);
+        const std::string_view plan = encoder.last_plan();
+        std::printf("%-6zu %4d %8zu %12zu   %.*s\n", i + 1, shown.presses, bytes, least, static_cast<int>(plan.size()),
+                    plan.data());
         before = &shown;
     }
     std::printf("\n");

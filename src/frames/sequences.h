@@ -68,6 +68,13 @@ struct PairSequence {
         return static_cast<int>(control_introducer.size()) + (first_written ? decimal_digits(first) : 0) +
                (both ? 1 + decimal_digits(second) : 0) + 1;
     }
+    // The shortest the sequence can be, with each number that is 1 left out on its own
+    // (CSI ; 9 H): what a terminal takes, whatever this form writes.
+    constexpr int least_length(int first, int second) const
+    {
+        return static_cast<int>(control_introducer.size()) + (first != 1 ? decimal_digits(first) : 0) +
+               (second != 1 ? 1 + decimal_digits(second) : 0) + 1;
+    }
     void write(std::string& out, int first, int second) const
     {
         const bool both = !leaves_out_defaults || second != 1;
