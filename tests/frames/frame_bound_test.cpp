@@ -86,9 +86,7 @@ TEST(FrameBound, NoFrameOfTheEncoderGoesBelowIt)
             const Cells old = cells;
             const Position old_cursor = cursor;
             make_random_change(cells, cursor, random);
-            if (random.next(3) == 0)
-                cursor = {static_cast<int>(random.next(screen_rows)) + 1,
-                          static_cast<int>(random.next(screen_columns + 1)) + 1};
+            move_cursor_at_random(cursor, random);
             const std::size_t bytes = encoder.frame(cells, cursor).size();
             EXPECT_GE(bytes, frame_lower_bound(&old, old_cursor, cells, cursor, abilities));
         }

@@ -31,14 +31,6 @@ Painted paint_plan(const FramePlan& plan, const FrameChange& change, Position cu
     return painted;
 }
 
-// Rows `first` to `last` listing places from `start` on, the rest blank.
-Cells listed(int first, int last, int start)
-{
-    Cells cells = filled(' ', 0x17);
-    for (int row = first; row <= last; ++row) put_text(cells, row, 1, row_text(start + row - first));
-    return cells;
-}
-
 
 // The record of a first frame, which draws the whole screen: erased in the commonest
 // blank's colour where the terminal erases in it, else in its own.
@@ -65,8 +57,7 @@ TEST(FramePlans, TheEncoderKeepsTheFirstShortestPlanAndNoneBeatsItsLeastBytes)
         const FrameAbilities abilities{(set & 1) != 0, (set & 2) != 0, (set & 4) != 0, (set & 8) != 0};
         SCOPED_TRACE(set);
         ScreenEncoder encoder{ColorMode::Ansi16, abilities};
-        Cells cells = filled(' ', 0x17);
-        for (int row = 1; row <= 20; ++row) put_text(cells, row, 1, row_text(row));
+        Cells cells = listed(1, 20, 1);
         Position cursor{1, 1};
         encoder.frame(cells, cursor);
         EXPECT_EQ(encoder.last_plan(), first_frame_plan);
@@ -75,9 +66,7 @@ TEST(FramePlans, TheEncoderKeepsTheFirstShortestPlanAndNoneBeatsItsLeastBytes)
         for (int frame = 0; frame < 40; ++frame) {
             SCOPED_TRACE(frame);
             make_random_change(cells, cursor, random);
-            if (random.next(3) == 0)
-                cursor = {static_cast<int>(random.next(screen_rows)) + 1,
-                          static_cast<int>(random.next(screen_columns + 1)) + 1};
+            move_cursor_at_random(cursor, random);
             const FrameChange change{shown, cells, abilities};
             std::optional<Painted> best;
             std::string_view best_plan;

@@ -36,6 +36,14 @@ inline std::string row_text(int n)
     return text;
 }
 
+// Rows `first` to `last` listing places from `start` on, the rest blank.
+inline Cells listed(int first, int last, int start)
+{
+    Cells cells = filled(' ', 0x17);
+    for (int row = first; row <= last; ++row) put_text(cells, row, 1, row_text(start + row - first));
+    return cells;
+}
+
 struct RandomNumbers {
     std::uint32_t state;
     // A number from 0 to below - 1.
@@ -101,4 +109,11 @@ inline void make_random_change(Cells& cells, Position& cursor, RandomNumbers& ra
                 Cell{static_cast<std::uint8_t>(next(256)), static_cast<std::uint8_t>(next(128))};
         break;
     }
+}
+
+// One time in three, the cursor to any cell, or to the pending wrap after a row's end.
+inline void move_cursor_at_random(Position& cursor, RandomNumbers& random)
+{
+    if (random.next(3) != 0) return;
+    cursor = {static_cast<int>(random.next(screen_rows)) + 1, static_cast<int>(random.next(screen_columns + 1)) + 1};
 }

@@ -501,14 +501,6 @@ namespace {
 
 constexpr FrameAbilities every_ability{true, true, true};
 
-// Rows `first` to `last` listing places from `start` on, the rest blank.
-Cells listed(int first, int last, int start)
-{
-    Cells cells = filled(' ', 0x17);
-    for (int row = first; row <= last; ++row) put_text(cells, row, 1, row_text(start + row - first));
-    return cells;
-}
-
 void expect_no_region_left(const Emulator& terminal)
 {
     EXPECT_EQ(terminal.top_margin, 1);
