@@ -377,7 +377,7 @@ TEST(KeyProtocols, AnswersToTheQueriesAreNotedAndGiveNoPress)
             }
             EXPECT_EQ(decoder.replies(), c.replies);
             EXPECT_EQ(protocol_for(decoder.replies()), c.protocol);
-            EXPECT_FALSE(decoder.has_press());
+            EXPECT_FALSE(has_press(decoder));
         }
     }
 }
