@@ -32,7 +32,9 @@ KeyProtocol protocol_for(const TerminalReplies& replies)
 std::string_view protocol_enter(KeyProtocol protocol)
 {
     switch (protocol) {
-    case KeyProtocol::Kitty: return "\x1b[>31u";
+    case KeyProtocol::Kitty:
+        static_assert(kitty_keyboard_flags == 31, "the flags pushed here are kitty_keyboard_flags");
+        return "\x1b[>31u";
     case KeyProtocol::Win32: return "\x1b[?9001h";
     case KeyProtocol::Legacy: break;
     }

@@ -102,7 +102,6 @@ public:
     // From now on the terminal reports keys this way. The legacy sequences are still read
     // under either of the others, since keys typed before the switch come that way.
     void set_protocol(KeyProtocol protocol) { protocol_ = protocol; }
-    KeyProtocol protocol() const { return protocol_; }
 
     // The answers to terminal_queries read so far; they never give a press.
     const TerminalReplies& replies() const { return replies_; }
