@@ -101,19 +101,13 @@ const KittyModifierKey* modifier_key(int code)
     return nullptr;
 }
 
-Presses one(std::optional<KeyPress> press)
-{
-    if (!press) return {};
-    return {*press};
-}
-
 // The presses of a key with no character of its own; none where the code is of a key
 // that types one.
 std::optional<Presses> key_without_text(int code, Modifiers mods, std::uint8_t locks, std::u32string_view text)
 {
-    if (const PcKey* key = key_without_character(code)) return one(key_press(*key, mods, locks));
-    if (code == keypad_begin) return one(keypad_cursor_press(pc_key("Keypad 5"), mods, locks));
-    if (const PcKey* key = keypad_key(code)) return one(keypad_press(*key, mods, locks, text));
+    if (const PcKey* key = key_without_character(code)) return one_press(key_press(*key, mods, locks));
+    if (code == keypad_begin) return one_press(keypad_cursor_press(pc_key("Keypad 5"), mods, locks));
+    if (const PcKey* key = keypad_key(code)) return one_press(keypad_press(*key, mods, locks, text));
     if (const KittyModifierKey* key = modifier_key(code)) {
         if (!key->key) return Presses{unnamed_key_press(mods, locks)};
         return Presses{modifier_alone(*key->key, key->own, mods, locks)};
@@ -163,12 +157,12 @@ LockStates event_locks(const Parameters& parameters)
 std::optional<Decoded> kitty_unit(const KeyToken& token, const KeyContext&)
 {
     constexpr std::string_view event_finals = "uABCDEFHPQS~";
-    if (token.kind != KeyToken::Kind::Csi || event_finals.find(static_cast<char>(token.final_byte)) == std::string_view::npos)
-        return std::nullopt;
+    const bool event_final = event_finals.find(static_cast<char>(token.final_byte)) != std::string_view::npos;
+    if (token.kind != KeyToken::Kind::Csi || !event_final) return std::nullopt;
     const LockStates locks = event_locks(token.parameters);
     if (token.parameters.part(1, 1) == release) return Decoded{{}, locks};
     if (token.final_byte == 'u') return Decoded{event_presses(token.parameters, locks.flags()), locks};
     // A cursor or function key in its legacy form, with the event's modifiers; the
     // protocol sends F1 as CSI P whatever the terminal.
-    return Decoded{one(legacy_csi_press(token, KeyDialect::Standard, locks.flags())), locks};
+    return Decoded{one_press(legacy_csi_press(token, KeyDialect::Standard, locks.flags())), locks};
 }

@@ -27,12 +27,6 @@ constexpr std::array<const PcKey*, 10> keypad_digits = {
     &pc_key("Keypad 5"), &pc_key("Keypad 6"), &pc_key("Keypad 7"), &pc_key("Keypad 8"), &pc_key("Keypad 9"),
 };
 
-Presses one(std::optional<KeyPress> press)
-{
-    if (!press) return {};
-    return {*press};
-}
-
 // The key whose press Ctrl alone makes of a key that types a character.
 const PcKey* ctrl_key(const TypingKey& key)
 {
@@ -41,7 +35,10 @@ const PcKey* ctrl_key(const TypingKey& key)
     if (letter || key.key == &pc_key("2") || key.key == &pc_key("Space")) return key.key;
     // A layout puts the keys of the other control bytes (ESC to US) where it likes: where
     // the terminal says what the press typed, the byte names the key.
-    if (key.typed) return *key.typed >= 27 && *key.typed <= 31 ? key_of_control_byte(static_cast<std::uint8_t>(*key.typed)) : nullptr;
+    if (key.typed) {
+        if (*key.typed < 27 || *key.typed > 31) return nullptr;
+        return key_of_control_byte(static_cast<std::uint8_t>(*key.typed));
+    }
     if (key.key) return key.key;
     // A layout with @, ^ or _ on a key of its own gives what the PC gives for their
     // control bytes.
@@ -159,7 +156,7 @@ Presses typing_key_presses(const TypingKey& key, Modifiers mods, std::uint8_t lo
         // With Ctrl and Alt both, key_code_for gives no key text.
         const PcKey* pc = mods.alt ? key.key : ctrl_key(key);
         if (!pc) return {unnamed_key_press(mods, locks)};
-        return one(key_press(*pc, mods, locks));
+        return one_press(key_press(*pc, mods, locks));
     }
     if (key.typed) {
         if (typed) return {*typed};
@@ -174,7 +171,13 @@ Presses typing_key_presses(const TypingKey& key, Modifiers mods, std::uint8_t lo
             if (const auto press = text_press(code_point, flags)) texts.push_back(*press);
         return texts;
     }
-    return one(text_press(untold_text(key, mods, locks), flags));
+    return one_press(text_press(untold_text(key, mods, locks), flags));
+}
+
+Presses one_press(std::optional<KeyPress> press)
+{
+    if (!press) return {};
+    return {*press};
 }
 
 KeyPress typed_press(std::uint8_t character, std::uint8_t flags)

@@ -46,6 +46,9 @@ std::optional<KeyPress> key_press(const PcKey& key, Modifiers mods, std::uint8_t
 // keypad 5 gives nothing.
 std::optional<KeyPress> keypad_cursor_press(const PcKey& keypad_key, Modifiers mods, std::uint8_t locks);
 
+// The press, where there is one, as the presses of a token.
+Presses one_press(std::optional<KeyPress> press);
+
 // A code page byte typed as it is, as a press.
 KeyPress typed_press(std::uint8_t character, std::uint8_t flags);
 // A key of the keypad as the kitty protocol and win32-input-mode tell it, the terminal

@@ -148,6 +148,7 @@ struct KeyDown {
     int virtual_key;
     int character;
     bool enhanced;
+    bool alt_gr;  // AltGr, which the terminal reports as right Alt with left Ctrl
     Modifiers mods;
     std::uint8_t locks;
     std::u32string text() const { return character >= 32 ? std::u32string(1, static_cast<char32_t>(character)) : U""; }
@@ -168,33 +169,35 @@ const PcKey* key_in_place(int code)
 // A key without a character whose virtual key says which it is; none for another.
 std::optional<Presses> key_without_text(const KeyDown& down)
 {
-    const auto one = [](std::optional<KeyPress> press) { return press ? Presses{*press} : Presses{}; };
     const int code = down.virtual_key;
     const Modifiers mods = down.mods;
     const std::uint8_t locks = down.locks;
-    if (const VirtualKey* key = row_of(named_keys, code)) return one(key_press(*key->key, mods, locks, down.enhanced));
-    if (const VirtualKey* key = row_of(keypad_symbols, code)) return one(keypad_press(*key->key, mods, locks, down.text()));
+    if (const VirtualKey* key = row_of(named_keys, code))
+        return one_press(key_press(*key->key, mods, locks, down.enhanced));
+    if (const VirtualKey* key = row_of(keypad_symbols, code))
+        return one_press(keypad_press(*key->key, mods, locks, down.text()));
     if (const ModifierKey* key = row_of(modifier_keys, code))
         return Presses{modifier_alone(down.enhanced ? *key->enhanced : *key->key, key->own, mods, locks)};
     if (code >= virtual_key::keypad_0 && code <= virtual_key::keypad_9)
-        return one(keypad_press(keypad_digit_key(code - virtual_key::keypad_0), mods, locks, down.text()));
+        return one_press(keypad_press(keypad_digit_key(code - virtual_key::keypad_0), mods, locks, down.text()));
     if (code >= virtual_key::f1 && code <= virtual_key::f12)
-        return one(key_press(function_key(code - virtual_key::f1 + 1), mods, locks));
+        return one_press(key_press(function_key(code - virtual_key::f1 + 1), mods, locks));
     switch (code) {
     case virtual_key::cancel: return Presses{break_press(mods, locks)};
-    case virtual_key::enter: return one(key_press(down.enhanced ? pc_key("Keypad Enter") : pc_key("Enter"), mods, locks));
-    case virtual_key::clear: return one(keypad_cursor_press(pc_key("Keypad 5"), mods, locks));
+    case virtual_key::enter:
+        return one_press(key_press(down.enhanced ? pc_key("Keypad Enter") : pc_key("Enter"), mods, locks));
+    case virtual_key::clear: return one_press(keypad_cursor_press(pc_key("Keypad 5"), mods, locks));
     default: return std::nullopt;
     }
 }
 
-Presses key_down(const KeyDown& down, int state)
+Presses key_down(const KeyDown& down)
 {
     if (auto presses = key_without_text(down)) return *presses;
     TypingKey key;
     key.key = key_in_place(down.virtual_key);
     key.typed = static_cast<char32_t>(down.character);
-    key.alt_gr = (state & control_state::right_alt) && (state & control_state::left_ctrl);
+    key.alt_gr = down.alt_gr;
     key.named = down.virtual_key != 0;
     return typing_key_presses(key, down.mods, down.locks);
 }
@@ -211,9 +214,10 @@ std::optional<Decoded> win32_unit(const KeyToken& token, const KeyContext&)
     if (parameters[3] != 1) return Decoded{{}, locks};  // a key up
     const Modifiers mods{(state & shift) != 0, (state & (left_alt | right_alt)) != 0,
                          (state & (left_ctrl | right_ctrl)) != 0};
-    const KeyDown down{std::max(parameters[0], 0), std::max(parameters[2], 0), (state & enhanced_key) != 0, mods,
-                       locks.flags()};
-    const Presses presses = key_down(down, state);
+    const bool alt_gr = (state & right_alt) && (state & left_ctrl);
+    const KeyDown down{std::max(parameters[0], 0), std::max(parameters[2], 0), (state & enhanced_key) != 0, alt_gr,
+                       mods, locks.flags()};
+    const Presses presses = key_down(down);
     if (presses.empty()) return Decoded{{}, locks};
     const int repeat = std::clamp(parameters[5] < 0 ? 1 : parameters[5], 1, max_repeat);
     return Decoded{Presses(static_cast<std::size_t>(repeat), presses.front()), locks};
