@@ -31,6 +31,9 @@ add_custom_command(OUTPUT ${changelog}
 add_custom_target(compressed_docs ALL DEPENDS ${packaging_compressed} ${changelog})
 
 install(FILES README.md packaging/copyright ${changelog} DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The README links these by their place beside it, so they go into the same folder.
+install(FILES docs/companion.md docs/development.md docs/performance.md docs/terminals.md
+        DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
 
 # The Debian package: `cmake --workflow --preset package` configures, builds and packs it.
 set(CPACK_GENERATOR DEB)
