@@ -47,6 +47,7 @@ class InstallTest(unittest.TestCase):
                     for name in ("README.md", "copyright", "changelog.gz")}
         expected |= {"/usr/share/doc/tornavex/docs/" + name
                      for name in ("companion.md", "development.md", "performance.md", "terminals.md")}
+        expected |= {"/usr/share/doc/tornavex/docs/images/" + name for name in ("main-menu.svg", "viewer.svg")}
         for program in self.programs():
             expected |= {"/usr/bin/" + program, f"/usr/share/man/man1/{program}.1.gz"}
         found = set()
