@@ -12,7 +12,9 @@
 #include "support/file_failure.h"
 #include "support/temp_dir.h"
 #include "tool/check.h"
-#include "tool/commands.h"
+#include "tool/listing.h"
+#include "tool/tool_io.h"
+#include "tool/transfer.h"
 
 namespace {
 
