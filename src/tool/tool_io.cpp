@@ -55,8 +55,8 @@ void ToolFailure::fail(std::string_view message, int error_number, std::source_l
         io_.err << program_name << ": " << file_name_ << ": the file that the command created could not be removed ("
                 << std::strerror(unrestored) << ")\n";
     } else if (unrestored != 0) {
-        io_.err << program_name << ": " << file_name_ << ": could not be cut back to its " << length_
-                << " bytes of before the command (" << std::strerror(unrestored)
+        io_.err << program_name << ": " << file_name_ << ": could not be cut back to the " << length_
+                << " bytes it had before the command (" << std::strerror(unrestored)
                 << "): the records written before the failure are still in it\n";
     }
     io_.end_program(exit_trouble);
