@@ -231,8 +231,8 @@ void RecordFile::sync(std::source_location where)
     // disk.
     if (retry([&] { return file_calls().sync(fd_); }) != 0 && errno != EINVAL) fail(errno, where);
     // The first sync of a new file, and the only one of its folder: the file's name must
-    // survive a power cut as well as its bytes. EINVAL again: a folder that cannot be
-    // synced, as on a file system that keeps its folders only in memory.
+    // survive a power cut as well as its bytes. EINVAL again: a folder on a file system
+    // that does not sync folders.
     if (created_ && retry([&] { return file_calls().sync_folder(); }) != 0 && errno != EINVAL) fail(errno, where);
     created_ = false;
 }
