@@ -253,8 +253,9 @@ void RecordFile::sync(std::source_location where)
     // disk.
     if (retry([&] { return file_calls().sync(fd_); }) != 0 && errno != EINVAL) fail(errno, where);
     // The first sync of a new file, and the only one of its folder: the file's name must
-    // survive a power cut as well as its bytes.
-    if (created_ && retry([&] { return file_calls().sync_folder(); }) != 0) fail(errno, where);
+    // survive a power cut as well as its bytes. EINVAL again: a folder on a file system
+    // that does not sync folders.
+    if (created_ && retry([&] { return file_calls().sync_folder(); }) != 0 && errno != EINVAL) fail(errno, where);
     created_ = false;
 }
 
@@ -268,7 +269,10 @@ void RecordFile::cut(std::int32_t n, std::source_location where)
 void RecordFile::close(std::source_location where)
 {
     if (fd_ < 0) return;
-    if (changed_) sync(where);
+    // A file made by this opening goes to the disk with its name even when nothing was
+    // written: a later task that adds a record syncs only the file, and a new name is
+    // on the disk only once its folder is.
+    if (changed_ || created_) sync(where);
     discard();
 }
 

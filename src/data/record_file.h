@@ -4,7 +4,8 @@
 // whole record at a time, every failure reported with its message to the handler that the
 // opening was given, with the place of the caller's task. Each record is written with a
 // single write, so a record on disk is whole or absent, and a task that changed the file
-// syncs it before closing it, so that what the screen then reports as done is on the disk.
+// syncs it before closing it, so that what the screen then reports as done is on the disk;
+// a task that created the file syncs its folder too, even if it wrote nothing.
 // A FIFO or a socket of the file's name is opened without waiting for a partner, and
 // refused at its length, which every task asks for before its first record: it holds no
 // records.
@@ -71,9 +72,11 @@ public:
     void write_run(std::int32_t first, std::string_view records, std::source_location where);
     std::string read_all(std::source_location where);
     // Puts the file's written bytes on the disk, and the folder's entry for it too when
-    // this opening created the file; a failing sync goes to the handler.
+    // this opening created the file; a failing sync goes to the handler. A file or a
+    // folder that cannot be synced (EINVAL) is passed over.
     void sync(std::source_location where);
-    // Closes the file; after a write or a cut not yet synced, syncs it first.
+    // Closes the file; after a write or a cut not yet synced, or when this opening created
+    // the file, syncs it first.
     void close(std::source_location where);
 
     // Closes the file, then reports the failure to the handler: a finding of the data
