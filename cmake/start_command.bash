@@ -48,9 +48,10 @@ if [ ! -f "$build/CMakeCache.txt" ] || [ ! -f "$build/build.ninja" ] || ! has_ta
     # now that the packages changed, so the configure runs again.
     configure=yes
 fi
-# Whether anything changed only the build can tell: a dry run cannot, since the check of
-# the globbed source folders has to run to know. So the build always runs, and says that
-# it builds again at its first step of real work; with nothing to do it says nothing.
+# The build itself tells whether anything changed: it runs every time, and the command says
+# that it builds again at the build's first step of real work (a dry run cannot always
+# tell, as where a step of the build's own checks folders first); with nothing to do it
+# says nothing.
 # A program never built in this folder (the companion where the editor was built) is built
 # "once" too; one whose first build failed is built "again".
 announcement="$name: the sources changed; building $what again"
