@@ -287,7 +287,7 @@ void mark_in_place(const ShownScreen& shown, const RowWords& wanted, int row, st
     std::array<std::uint8_t, screen_columns> unknown_bytes;
     std::memcpy(unknown_bytes.data(), unknown.data(), screen_columns);
     for (std::size_t c = 0; c < screen_columns; ++c)
-        marks[c] = static_cast<bool>((shown_words[c] == wanted[c]) & (unknown_bytes[c] == 0));
+        marks[c] = (static_cast<int>(shown_words[c] == wanted[c]) & static_cast<int>(unknown_bytes[c] == 0)) != 0;
 }
 
 }  // namespace
@@ -301,7 +301,7 @@ int count_glyph_runs(const RowWords& line)
     constexpr std::uint16_t character_bits = 0xFF;
     int runs = (line[0] & character_bits) != ' ' ? 1 : 0;
     for (std::size_t c = 1; c < screen_columns; ++c)
-        runs += static_cast<int>((line[c] != line[c - 1]) & ((line[c] & character_bits) != ' '));
+        runs += static_cast<int>(line[c] != line[c - 1]) & static_cast<int>((line[c] & character_bits) != ' ');
     return runs;
 }
 
