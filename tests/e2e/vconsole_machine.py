@@ -140,6 +140,51 @@ def fetch_kernel(cache_dir):
         shutil.rmtree(download, ignore_errors=True)
 
 
+KEYMAP_PACKAGES = ("console-setup", "keyboard-configuration", "xkb-data", "kbd")
+DEBIAN_KEYMAP = "debian-pc105-us.bmap"
+
+
+def fetch_debian_keymap(cache_dir):
+    """The path of Debian's console keymap for a pc105 US keyboard in the kernel's binary
+    form, made as console-setup makes it, from XKB with ckbcomp, then compiled by kbd's
+    loadkeys -b; the packages are fetched with apt-get download and only unpacked."""
+    target = os.path.join(cache_dir, DEBIAN_KEYMAP)
+    if os.path.exists(target):
+        return target
+    for tool in ("apt-get", "dpkg-deb", "perl"):
+        if not shutil.which(tool):
+            raise Unavailable(f"{tool} is missing, so Debian's console keymap cannot be made")
+    if os.geteuid() != 0:
+        raise Unavailable("only root can fetch the keymap's packages with apt-get download")
+    os.makedirs(cache_dir, exist_ok=True)
+    download = tempfile.mkdtemp(prefix="keymap-", dir=cache_dir)
+    try:
+        fetched = subprocess.run(["apt-get", "download", "-o", "APT::Sandbox::User=root", *KEYMAP_PACKAGES],
+                                 cwd=download, capture_output=True, text=True, timeout=600)
+        debs = glob.glob(os.path.join(download, "*.deb"))
+        if fetched.returncode != 0 or len(debs) != len(KEYMAP_PACKAGES):
+            raise Unavailable(f"apt-get download {' '.join(KEYMAP_PACKAGES)} failed: "
+                              f"{fetched.stderr.strip()[-300:]}")
+        unpacked = os.path.join(download, "unpacked")
+        for deb in debs:
+            subprocess.run(["dpkg-deb", "-x", deb, unpacked], check=True, timeout=600)
+        source = subprocess.run(["perl", os.path.join(unpacked, "usr/bin/ckbcomp"),
+                                 "-I" + os.path.join(unpacked, "usr/share/X11/xkb"), "-model", "pc105", "-layout", "us"],
+                                capture_output=True, timeout=120)
+        if source.returncode != 0 or b"keycode" not in source.stdout:
+            raise Unavailable(f"ckbcomp made no keymap: {source.stderr.decode(errors='replace')[-300:]}")
+        binary = subprocess.run([os.path.join(unpacked, "bin/loadkeys"), "-b"], input=source.stdout,
+                                capture_output=True, timeout=120)
+        if binary.returncode != 0 or not binary.stdout.startswith(b"bkeymap"):
+            raise Unavailable(f"loadkeys -b gave no binary keymap: {binary.stderr.decode(errors='replace')[-300:]}")
+        with open(target + ".part", "wb") as f:
+            f.write(binary.stdout)
+        os.replace(target + ".part", target)
+        return target
+    finally:
+        shutil.rmtree(download, ignore_errors=True)
+
+
 def _cpio_entry(number, name, mode, data=b""):
     fields = [number, mode, 0, 0, 1, 0, len(data), 0, 0, 0, 0, len(name) + 1, 0]
     header = b"070701" + b"".join(b"%08X" % field for field in fields)
@@ -178,10 +223,10 @@ def _console_terminfo():
     raise Unavailable("no terminfo entry for the Linux console (install ncurses-base)")
 
 
-def build_initramfs(path, editor, probe, busybox, modules=()):
+def build_initramfs(path, editor, probe, busybox, modules=(), keymap=None):
     """A gzip'd newc archive: /init, busybox, the editor, the agent, and the console's
-    terminfo entry where the editor's terminfo library looks for it; and these modules,
-    which init loads in their order."""
+    terminfo entry where the editor's terminfo library looks for it; these modules, which
+    init loads in their order; and a binary keymap as /etc/keymap.bmap."""
     def program(source):
         with open(source, "rb") as f:
             return f.read()
@@ -207,6 +252,8 @@ def build_initramfs(path, editor, probe, busybox, modules=()):
         files += [("lib", stat.S_IFDIR | 0o755, b""), ("lib/modules", stat.S_IFDIR | 0o755, b"")]
         files += [("lib/modules/" + os.path.basename(module), stat.S_IFREG | 0o644, program(module))
                   for module in modules]
+    if keymap:
+        files += [("etc", stat.S_IFDIR | 0o755, b""), ("etc/keymap.bmap", stat.S_IFREG | 0o644, program(keymap))]
     files.append(("TRAILER!!!", 0, b""))
     with gzip.open(path + ".part", "wb", compresslevel=1) as out:
         out.write(b"".join(_cpio_entry(number, *file) for number, file in enumerate(files, 1)))
@@ -511,12 +558,18 @@ def start(kernel, initramfs, work_dir, cache_dir, **options):
 
 
 def boot(editor, probe, cache_dir):
-    """A booted machine with this editor and agent, its image built into cache_dir."""
+    """A booted machine with this editor and agent, its image built into cache_dir; with
+    Debian's console keymap in it where that can be made (machine.keymap_missing says why
+    not, or is None)."""
     if not shutil.which("qemu-system-x86_64"):
         raise Unavailable("qemu-system-x86_64 is missing (install qemu-system-x86)")
     kernel = fetch_kernel(cache_dir)
     busybox = static_busybox()
-    initramfs = build_initramfs(os.path.join(cache_dir, "initramfs.gz"), editor, probe, busybox)
+    try:
+        keymap, keymap_missing = fetch_debian_keymap(cache_dir), None
+    except Unavailable as reason:
+        keymap, keymap_missing = None, str(reason)
+    initramfs = build_initramfs(os.path.join(cache_dir, "initramfs.gz"), editor, probe, busybox, keymap=keymap)
     work_dir = tempfile.mkdtemp(prefix="vconsole-")
     try:
         machine = start(kernel, initramfs, work_dir, cache_dir)
@@ -524,6 +577,7 @@ def boot(editor, probe, cache_dir):
         shutil.rmtree(work_dir, ignore_errors=True)
         raise
     machine.cleanup = lambda: shutil.rmtree(work_dir, ignore_errors=True)
+    machine.keymap_missing = keymap_missing
     return machine
 
 
