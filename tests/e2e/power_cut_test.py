@@ -64,8 +64,10 @@ class Broken(Exception):
 # ---- the tasks -------------------------------------------------------------------------
 # Each task starts at the main menu and ends there. `begin` types up to the key that sets
 # the change going, `start_keys` is that key, `report` the text of the screen that says
-# the change is done; `check` raises Broken for files that the cut may not leave, and
-# `settled` gives the files as the editor's next start leaves them.
+# the change is done. For a task cut before its report, `check` raises Broken for files
+# that the cut may not leave, or names the state it found, and `settled` gives the files
+# as the editor's next start leaves them. A reported task must have left exactly what
+# expected_after gives.
 
 class Add:
     def __init__(self, category, puzzle):
@@ -91,14 +93,10 @@ class Add:
     def finish(self, machine):
         machine.find(MENU_PROMPT)
 
-    def check(self, before, after, reported):
+    def check(self, before, after):
         check_champions_unchanged(before, after)
-        done = before[PUZZLES] + self.record
-        if after[PUZZLES] == done:
+        if after[PUZZLES] == before[PUZZLES] + self.record:
             return "stored"
-        if reported:
-            raise Broken(f"{self}: reported stored, but the file holds {len(after[PUZZLES] or b'')} bytes "
-                         f"and not the new record as its last")
         if after[PUZZLES] != before[PUZZLES]:
             raise Broken(f"{self}: the file is neither as it was nor with the record added")
         return "not stored"
@@ -151,13 +149,11 @@ class Delete:
         at_least = min(RECORD, 512 - len(done) % 512)
         return zeroed >= at_least and last[zeroed:] == twice[len(done) + zeroed:]
 
-    def check(self, before, after, reported):
+    def check(self, before, after):
         check_champions_unchanged(before, after)
         not_done, twice, done = self.states(before)
         if after[PUZZLES] == done:
             return "done"
-        if reported:
-            raise Broken(f"{self}: reported done, but the file holds {len(after[PUZZLES] or b'')} bytes")
         if after[PUZZLES] == not_done:
             return "not done"
         if after[PUZZLES] == twice:
@@ -187,14 +183,12 @@ class ClearTopTen:
     def finish(self, machine):
         machine.find(MENU_PROMPT)
 
-    def check(self, before, after, reported):
+    def check(self, before, after):
         if after[PUZZLES] != before[PUZZLES]:
             raise Broken(f"{self}: TORNAVEX.DAT changed")
         new = default_champions()
         if after[CHAMPIONS] == new:
             return "created"
-        if reported:
-            raise Broken(f"{self}: reported created, but CHAMP.DAT holds {after[CHAMPIONS]!r}")
         if after[CHAMPIONS] is None and before[CHAMPIONS] is None:
             return "not created"
         got = after[CHAMPIONS] or b""
@@ -282,7 +276,7 @@ def judge(tasks, before, reported, after):
                          f"{summary(after)} instead of {summary(files)}")
         return after, "all done"
     task = tasks[reported]
-    found = task.check(files, after, False)
+    found = task.check(files, after)
     return task.settled(files, after), f"{task}: {found}"
 
 
