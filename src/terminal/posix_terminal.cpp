@@ -59,8 +59,11 @@ bool standard_streams_are_terminal() { return isatty(terminal_input) == 1 && isa
 
 PosixTerminal::PosixTerminal()
     : decoder_(key_dialect_for_term(environment("TERM"))),
-      encoder_(color_mode_for(environment("COLORTERM")), terminfo_abilities(environment("TERM")))
+      encoder_(color_mode_for(environment("COLORTERM")), terminfo_abilities(environment("TERM"))),
+      repeat_trial_(encoder_.repeats())
 {
+    // The description's word on the repeat waits for the terminal's own.
+    encoder_.set_repeat(false);
     // A terminal that says it is dumb, or says nothing, may not place the cursor or show
     // colours: the screen would arrive there as a stream of escape sequences.
     const std::string_view term = environment("TERM");
@@ -109,7 +112,13 @@ void PosixTerminal::redraw()
         write_all(encoder_.synchronized() ? synchronized_update(notice) : notice);
         return;
     }
-    if (have_cells_) write_all(encoder_.frame(cells_, cursor_));
+    if (have_cells_) write_all(next_frame());
+}
+
+std::string PosixTerminal::next_frame()
+{
+    if (!encoder_.repaints_whole()) return encoder_.frame(cells_, cursor_);
+    return repeat_trial_.whole_frame(encoder_.frame(cells_, cursor_), decoder_);
 }
 
 void PosixTerminal::take_signals()
@@ -118,6 +127,7 @@ void PosixTerminal::take_signals()
     if (!noted.resized && !noted.continued) return;
     // The answers may have been thrown away with the input when the editor was stopped.
     if (noted.continued && !protocols_settled_) write_all(terminal_queries);
+    if (noted.continued) repeat_trial_.input_lost(decoder_);
     measure_window();
     redraw();
 }
@@ -166,7 +176,7 @@ void PosixTerminal::show(const Cells& cells, Position cursor)
     if (too_small_) return;
     // A bell still waiting goes first, as it came before the frame's changes.
     std::string bytes = bell_pending_ ? "\a" : "";
-    bytes += encoder_.frame(cells, cursor);
+    bytes += next_frame();
     bell_pending_ = false;
     write_all(bytes);
 }
@@ -182,6 +192,7 @@ void PosixTerminal::read_input(bool hung_up)
         take_console_locks();
         decoder_.feed({buffer.data(), static_cast<std::size_t>(count)});
         settle_protocols();
+        repeat_trial_.take_answer(decoder_, encoder_);
         last_input_ = std::chrono::steady_clock::now();
         return;
     }
