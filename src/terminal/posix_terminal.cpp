@@ -115,11 +115,7 @@ void PosixTerminal::redraw()
     if (have_cells_) write_all(next_frame());
 }
 
-std::string PosixTerminal::next_frame()
-{
-    if (!encoder_.repaints_whole()) return encoder_.frame(cells_, cursor_);
-    return repeat_trial_.whole_frame(encoder_.frame(cells_, cursor_), decoder_);
-}
+std::string PosixTerminal::next_frame() { return repeat_trial_.frame(encoder_, decoder_, cells_, cursor_); }
 
 void PosixTerminal::take_signals()
 {

@@ -1,5 +1,7 @@
 #include "terminal/repeat_trial.h"
 
+#include <string_view>
+
 #include "frames/repeat_probe.h"
 
 namespace {
@@ -8,12 +10,13 @@ constexpr std::string_view begin_of_update = "\x1b[?2026h";
 
 }  // namespace
 
-std::string RepeatTrial::whole_frame(std::string_view frame, KeyDecoder& decoder)
+std::string RepeatTrial::frame(ScreenEncoder& encoder, KeyDecoder& decoder, const Cells& cells, Position cursor)
 {
-    std::string bytes{frame};
-    if (!due_ || frame.empty()) return bytes;
+    const bool whole = encoder.repaints_whole();
+    std::string bytes = encoder.frame(cells, cursor);
+    if (!due_ || !whole || bytes.empty()) return bytes;
     due_ = false;
-    const std::size_t at = frame.starts_with(begin_of_update) ? begin_of_update.size() : 0;
+    const std::size_t at = bytes.starts_with(begin_of_update) ? begin_of_update.size() : 0;
     bytes.insert(at, repeat_probe);
     decoder.await_cursor_report(repeat_probe_row);
     return bytes;

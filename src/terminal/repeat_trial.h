@@ -7,7 +7,6 @@
 // nothing repeated, where the terminal's description does not claim the repeat.
 
 #include <string>
-#include <string_view>
 
 #include "frames/screen_encode.h"
 #include "keys/key_decode.h"
@@ -17,9 +16,9 @@ public:
     // `claimed`: the terminal's description says it repeats a glyph.
     explicit RepeatTrial(bool claimed) : due_(claimed) {}
 
-    // The bytes to write for a frame that repaints the whole screen: the trial ahead of it
-    // while one is due, inside its synchronized update if it is one.
-    std::string whole_frame(std::string_view frame, KeyDecoder& decoder);
+    // The bytes of the encoder's next frame; one that repaints the whole screen has the
+    // trial ahead of it while one is due, inside its synchronized update if it is one.
+    std::string frame(ScreenEncoder& encoder, KeyDecoder& decoder, const Cells& cells, Position cursor);
     // Read input may have brought the answer: the encoder repeats from now on where it
     // shows the repeat.
     void take_answer(KeyDecoder& decoder, ScreenEncoder& encoder);
