@@ -156,6 +156,7 @@ class LayersTest(unittest.TestCase):
         step(["text:10", "Enter"], "Press [Esc] to return to EDIT Menu.")
         step(["PageDown"], condition=lambda rows: rows[0] == list_line(30))
         step(["Down"], condition=lambda rows: rows[0] == list_line(31))
+        step(["Up"], condition=lambda rows: rows[0] == list_line(30))
         step(["End"], condition=lambda rows: rows[0] == list_line(31) and rows[19] == list_line(50))
         step(["Home"], condition=lambda rows: rows[0] == list_line(1))
         step(["Escape"], "TORNAVEX EDIT Menu")
