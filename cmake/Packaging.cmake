@@ -31,6 +31,11 @@ add_custom_command(OUTPUT ${changelog}
 add_custom_target(compressed_docs ALL DEPENDS ${packaging_compressed} ${changelog})
 
 install(FILES README.md packaging/copyright ${changelog} DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The README links these and shows the pictures by their places beside it, so they go
+# into the same folder.
+install(FILES docs/companion.md docs/development.md docs/performance.md docs/terminals.md
+        DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
+install(FILES docs/images/main-menu.svg docs/images/viewer.svg DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs/images)
 
 # The Debian package: `cmake --workflow --preset package` configures, builds and packs it.
 set(CPACK_GENERATOR DEB)

@@ -71,101 +71,99 @@ bool CsvReader::read_record(CsvRecord& record)
     record.line = line_;
     record.error.clear();
     std::size_t used = 0;
-
-    // Moves on over text without line breaks.
-    const auto skip = [&](std::size_t end) { at_ = end; };
-    // Counts the line breaks of a quoted field, all at once when its end is found rather
-    // than in each part between doubled quotes, so that later records name their line.
-    const auto count_line_breaks = [&](std::size_t from, std::size_t to) {
-        const std::string_view passed = text_.substr(from, to - from);
-        for (std::size_t at = passed.find('\n'); at != std::string_view::npos; at = passed.find('\n', at + 1))
-            ++line_;
-    };
-    const auto skip_rest_of_line = [&] {
-        const std::size_t end = text_.find('\n', at_);
-        at_ = end == std::string_view::npos ? text_.size() : end + 1;
-        if (end != std::string_view::npos) ++line_;
-    };
-    // A line ends at LF or CRLF, or where the text ends; true when the record ended.
-    const auto at_record_end = [&] {
-        if (at_ == text_.size()) return true;
-        if (text_[at_] == '\n') {
-            ++at_;
-            ++line_;
-            return true;
-        }
-        if (text_[at_] == '\r' && at_ + 1 < text_.size() && text_[at_ + 1] == '\n') {
-            at_ += 2;
-            ++line_;
-            return true;
-        }
-        return false;
-    };
-
-    for (;;) {
+    for (bool more = true; more;) {
         if (record.fields.size() <= used) record.fields.emplace_back();
         std::string& field = record.fields[used++];
         field.clear();
         if (at_ < text_.size() && text_[at_] == '"') {
-            const std::size_t opening = at_;
-            skip(at_ + 1);
-            for (;;) {
-                const std::size_t quote = text_.find('"', at_);
-                if (quote == std::string_view::npos) {
-                    field.append(text_.substr(at_));
-                    record.error = "the quoted field that starts on line " + std::to_string(line_) +
-                                   " has no closing quote";
-                    count_line_breaks(opening, text_.size());
-                    skip(text_.size());
-                    record.fields.resize(used);
-                    return true;
-                }
-                field.append(text_.substr(at_, quote - at_));
-                skip(quote + 1);
-                if (at_ < text_.size() && text_[at_] == '"') {
-                    field += '"';
-                    skip(at_ + 1);
-                    continue;
-                }
-                break;
-            }
-            count_line_breaks(opening, at_);
-            if (at_record_end()) break;
-            if (text_[at_] == ',') {
-                skip(at_ + 1);
-                continue;
-            }
-            record.error = "a quoted field goes on after its closing quote";
-            skip_rest_of_line();
-            break;
+            more = read_quoted_field(field, record.error) &&
+                   another_field(record.error, "a quoted field goes on after its closing quote");
+        } else {
+            read_unquoted_field(field);
+            more = another_field(record.error, "a double quote inside a field that does not start with one");
         }
-        // An unquoted field runs to a comma or the end of the line; a lone CR is part of it.
-        std::size_t end = at_;
-        for (;;) {
-            end = static_cast<std::size_t>(
-                std::find_if(text_.begin() + static_cast<std::ptrdiff_t>(end), text_.end(),
-                             [](char c) { return ends_unquoted[static_cast<unsigned char>(c)]; }) -
-                text_.begin());
-            if (end + 1 < text_.size() && text_[end] == '\r' && text_[end + 1] != '\n') {
-                ++end;
-                continue;
-            }
-            if (end + 1 == text_.size() && text_[end] == '\r') ++end;
-            break;
-        }
-        field.append(text_.substr(at_, end - at_));
-        skip(end);
-        if (at_record_end()) break;
-        if (text_[at_] == ',') {
-            skip(at_ + 1);
-            continue;
-        }
-        record.error = "a double quote inside a field that does not start with one";
-        skip_rest_of_line();
-        break;
     }
     record.fields.resize(used);
     return true;
+}
+
+bool CsvReader::read_quoted_field(std::string& field, std::string& error)
+{
+    const std::size_t opening = at_;
+    ++at_;
+    for (;;) {
+        const std::size_t quote = text_.find('"', at_);
+        if (quote == std::string_view::npos) {
+            field.append(text_.substr(at_));
+            error = "the quoted field that starts on line " + std::to_string(line_) + " has no closing quote";
+            count_line_breaks(opening, text_.size());
+            at_ = text_.size();
+            return false;
+        }
+        field.append(text_.substr(at_, quote - at_));
+        at_ = quote + 1;
+        if (at_ == text_.size() || text_[at_] != '"') break;
+        // A doubled quote stands for one.
+        field += '"';
+        ++at_;
+    }
+    count_line_breaks(opening, at_);
+    return true;
+}
+
+void CsvReader::read_unquoted_field(std::string& field)
+{
+    // An unquoted field runs to a comma or the end of the line; a lone CR is part of it.
+    std::size_t end = at_;
+    for (;;) {
+        end = static_cast<std::size_t>(
+            std::find_if(text_.begin() + static_cast<std::ptrdiff_t>(end), text_.end(),
+                         [](char c) { return ends_unquoted[static_cast<unsigned char>(c)]; }) -
+            text_.begin());
+        if (end + 1 < text_.size() && text_[end] == '\r' && text_[end + 1] != '\n') {
+            ++end;
+            continue;
+        }
+        if (end + 1 == text_.size() && text_[end] == '\r') ++end;
+        break;
+    }
+    field.append(text_.substr(at_, end - at_));
+    at_ = end;
+}
+
+bool CsvReader::another_field(std::string& error, const char* not_csv)
+{
+    if (at_record_end()) return false;
+    if (text_[at_] == ',') {
+        ++at_;
+        return true;
+    }
+    error = not_csv;
+    skip_rest_of_line();
+    return false;
+}
+
+bool CsvReader::at_record_end()
+{
+    if (at_ == text_.size()) return true;
+    const std::size_t line_break = text_[at_] == '\n' ? 1 : text_.substr(at_, 2) == "\r\n" ? 2 : 0;
+    if (line_break == 0) return false;
+    at_ += line_break;
+    ++line_;
+    return true;
+}
+
+void CsvReader::skip_rest_of_line()
+{
+    const std::size_t end = text_.find('\n', at_);
+    at_ = end == std::string_view::npos ? text_.size() : end + 1;
+    if (end != std::string_view::npos) ++line_;
+}
+
+void CsvReader::count_line_breaks(std::size_t from, std::size_t to)
+{
+    line_ += static_cast<std::size_t>(std::count(text_.begin() + static_cast<std::ptrdiff_t>(from),
+                                                 text_.begin() + static_cast<std::ptrdiff_t>(to), '\n'));
 }
 
 void append_csv_field(std::string& out, std::string_view field)

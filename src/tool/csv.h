@@ -35,6 +35,21 @@ public:
 
 private:
     bool read_record(CsvRecord& record);
+    // The field that starts at a double quote, up to its closing quote; false, with
+    // `error`, when the text ends before one.
+    bool read_quoted_field(std::string& field, std::string& error);
+    void read_unquoted_field(std::string& field);
+    // After a field: true when a comma starts another; false when the line ended the
+    // record, or when something else follows, which is `not_csv` and ends the record
+    // with the rest of its line.
+    bool another_field(std::string& error, const char* not_csv);
+    // A line ends at LF or CRLF, or where the text ends; true when the record ended, the
+    // reader then past its line break.
+    bool at_record_end();
+    void skip_rest_of_line();
+    // Counts the line breaks of a quoted field at once, when its end is found, so that
+    // later records name their line.
+    void count_line_breaks(std::size_t from, std::size_t to);
     // Keeps the text from the record being read on, and adds the next piece after it.
     void read_more();
 

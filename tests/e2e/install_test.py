@@ -45,6 +45,9 @@ class InstallTest(unittest.TestCase):
     def test_tree_holds_exactly_the_programs_pages_and_documents(self):
         expected = {"/usr/share/doc/tornavex/" + name
                     for name in ("README.md", "copyright", "changelog.gz")}
+        expected |= {"/usr/share/doc/tornavex/docs/" + name
+                     for name in ("companion.md", "development.md", "performance.md", "terminals.md")}
+        expected |= {"/usr/share/doc/tornavex/docs/images/" + name for name in ("main-menu.svg", "viewer.svg")}
         for program in self.programs():
             expected |= {"/usr/bin/" + program, f"/usr/share/man/man1/{program}.1.gz"}
         found = set()

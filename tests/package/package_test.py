@@ -20,10 +20,10 @@ def output_of(*command):
     return subprocess.run(command, check=True, stdout=subprocess.PIPE).stdout.decode()
 
 
-def readme_install_section():
-    with open(os.path.join(SOURCE, "README.md"), encoding="utf-8") as readme:
-        text = readme.read()
-    return text.split("\n## Install\n", 1)[1].split("\n## ", 1)[0]
+def packaging_notes():
+    with open(os.path.join(SOURCE, "docs", "development.md"), encoding="utf-8") as notes:
+        text = notes.read()
+    return text.split("\n## Packaging\n", 1)[1].split("\n## ", 1)[0]
 
 
 def project_version():
@@ -44,16 +44,16 @@ class PackageTest(unittest.TestCase):
     def field(self, name):
         return output_of("dpkg-deb", "-f", DEB, name).rstrip("\n")
 
-    def test_lintian_finds_no_error_and_only_warnings_the_readme_explains(self):
+    def test_lintian_finds_no_error_and_only_warnings_the_notes_explain(self):
         result = subprocess.run(["lintian", "--no-tag-display-limit", DEB],
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         report = result.stdout.decode()
         self.assertNotRegex(report, r"(?m)^E: ", report)
         self.assertEqual(result.returncode, 0, result.stderr.decode())
-        section = readme_install_section()
+        section = packaging_notes()
         for tag in re.findall(r"(?m)^W: \S+ (\S+)", report):
             with self.subTest(tag):
-                self.assertIn(f"`{tag}`", section, "a lintian warning the README does not explain")
+                self.assertIn(f"`{tag}`", section, "a lintian warning the packaging notes do not explain")
 
     def test_control_fields(self):
         self.assertEqual(self.field("Package"), "tornavex")
@@ -72,11 +72,11 @@ class PackageTest(unittest.TestCase):
         self.assertGreaterEqual(len(paragraph), 2)
         self.assertTrue(all(line.startswith(" ") and len(line) <= 80 for line in paragraph))
 
-    def test_contents_are_what_the_readme_lists(self):
+    def test_contents_are_what_the_notes_list(self):
         listing = output_of("dpkg-deb", "-c", DEB)
         files = {line.split()[-1].lstrip(".") for line in listing.splitlines()
                  if not line.startswith("d")}
-        listed = set(re.findall(r"(?m)^(/usr/\S+)$", readme_install_section()))
+        listed = set(re.findall(r"(?m)^(/usr/\S+)$", packaging_notes()))
         self.assertEqual(files, listed)
         # Everything belongs to root, as the package manager installs it.
         owners = {line.split()[1] for line in listing.splitlines()}
