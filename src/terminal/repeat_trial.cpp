@@ -6,7 +6,9 @@
 
 namespace {
 
-constexpr std::string_view begin_of_update = "\x1b[?2026h";
+// What a whole frame opens with, where it has them: the trial goes after them, so that
+// it too is inside the update and drawn with the cursor hidden.
+constexpr std::string_view frame_openings[] = {"\x1b[?2026h", "\x1b[?25l"};
 
 }  // namespace
 
@@ -16,7 +18,9 @@ std::string RepeatTrial::frame(ScreenEncoder& encoder, KeyDecoder& decoder, cons
     std::string bytes = encoder.frame(cells, cursor);
     if (!due_ || !whole || bytes.empty()) return bytes;
     due_ = false;
-    const std::size_t at = bytes.starts_with(begin_of_update) ? begin_of_update.size() : 0;
+    std::size_t at = 0;
+    for (const std::string_view opening : frame_openings)
+        if (std::string_view{bytes}.substr(at).starts_with(opening)) at += opening.size();
     bytes.insert(at, repeat_probe);
     decoder.await_cursor_report(repeat_probe_row);
     return bytes;

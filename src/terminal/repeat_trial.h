@@ -17,7 +17,8 @@ public:
     explicit RepeatTrial(bool claimed) : due_(claimed) {}
 
     // The bytes of the encoder's next frame; one that repaints the whole screen has the
-    // trial ahead of it while one is due, inside its synchronized update if it is one.
+    // trial at its start while one is due, inside its synchronized update if it is one
+    // and with the cursor hidden.
     std::string frame(ScreenEncoder& encoder, KeyDecoder& decoder, const Cells& cells, Position cursor);
     // Read input may have brought the answer: the encoder repeats from now on where it
     // shows the repeat.

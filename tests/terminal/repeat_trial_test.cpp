@@ -91,6 +91,12 @@ TEST(RepeatTrial, EveryFrameShowsTheCellsWhereverTheRepeatFails)
             if (frame > 1) change(cells, cursor, random, frame);
             const std::string bytes = run.show(cells, cursor);
             expect_shows(run.terminal, cells, cursor);
+            // The trial is drawn with the cursor hidden, and only with the first frame.
+            if (frame == 1) {
+                EXPECT_LT(bytes.find("\x1b[?25l"), bytes.find(repeat_probe));
+            } else {
+                EXPECT_EQ(bytes.find(repeat_probe), std::string::npos);
+            }
             const bool proven = answered && c.repeats == Every;
             if (!proven) {
                 EXPECT_FALSE(repeats_a_glyph(bytes));
