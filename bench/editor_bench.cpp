@@ -134,7 +134,7 @@ void viewer_floor(benchmark::State& bench)
 
 // A failure of the timed file steps ends the benchmarks: their figures would mean nothing.
 struct AbortingFailureHandler final : FailureHandler {
-    [[noreturn]] void fail(std::string_view message, std::source_location) override
+    [[noreturn]] void fail(std::string_view message, int, std::source_location) override
     {
         std::fprintf(stderr, "editor_bench: %.*s\n", static_cast<int>(message.size()), message.data());
         std::abort();

@@ -21,7 +21,8 @@
 
 #include "data/record_file.h"
 #include "support/temp_dir.h"
-#include "tool/commands.h"
+#include "tool/tool_io.h"
+#include "tool/transfer.h"
 
 namespace {
 

@@ -336,7 +336,7 @@ std::optional<int> take_captured_key(Console& con)
     return number;
 }
 
-void Console::fail(std::string_view message, std::source_location where) { fatal_error(*this, message, where); }
+void Console::fail(std::string_view message, int, std::source_location where) { fatal_error(*this, message, where); }
 
 void fatal_error(Console& con, std::string_view message, std::source_location where)
 {

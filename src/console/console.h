@@ -79,7 +79,8 @@ struct Console : private FailureHandler {
     std::deque<int> captured_presses{};  // key numbers, oldest first, each at most once
 
 private:
-    [[noreturn]] void fail(std::string_view message, std::source_location where) override;
+    // The stop shows the editor's message alone: the system's reason is not the game's.
+    [[noreturn]] void fail(std::string_view message, int error_number, std::source_location where) override;
 };
 
 void set_text_mode(Console& con);

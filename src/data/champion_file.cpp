@@ -13,6 +13,11 @@ void write_champion_record(ChampionFile& file, std::int16_t n, std::string_view 
     file.records().write(n, left_justify(name, name_width) + right_justify(score, score_width), where);
 }
 
+std::string read_champion_bytes(FailureHandler& on_failure, std::source_location where)
+{
+    return read_whole_file(on_failure, champion_file_name, champion_record_size, where);
+}
+
 void close_champion_file(ChampionFile& file, std::source_location where) { file.records().close(where); }
 
 std::string default_champion_name(std::int16_t n) { return "PLAYER" + number_text(n); }

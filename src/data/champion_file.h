@@ -37,6 +37,9 @@ ChampionFile open_champion_file(FailureHandler& on_failure,
 // right-justified into 6.
 void write_champion_record(ChampionFile& file, std::int16_t n, std::string_view name, std::string_view score,
                            std::source_location where = std::source_location::current());
+// The file's bytes as stored, to its last one, as one task: opened, read, closed.
+std::string read_champion_bytes(FailureHandler& on_failure,
+                                std::source_location where = std::source_location::current());
 // Closes the file, synced to the disk first once written.
 void close_champion_file(ChampionFile& file, std::source_location where = std::source_location::current());
 

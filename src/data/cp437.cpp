@@ -3,6 +3,7 @@
 #include <array>
 #include <unordered_map>
 
+#include "data/text.h"
 #include "data/utf8.h"
 
 namespace {
@@ -72,19 +73,21 @@ std::string cp437_to_utf8(std::string_view bytes)
     return out;
 }
 
-std::string cp437(std::string_view utf8)
+std::string folded_case(std::string_view bytes)
 {
-    std::string out;
-    while (!utf8.empty()) {
-        const Utf8Character c = decode_utf8(utf8);
-        utf8.remove_prefix(c.length);
-        if (c.kind != Utf8Character::Kind::Character) {
-            out += '?';
-        } else if (c.code_point < 0x80) {
-            out += static_cast<char>(c.code_point);
-        } else {
-            out += static_cast<char>(cp437_byte(c.code_point).value_or('?'));
+    std::string folded = upper_case(bytes);
+    for (char& c : folded) {
+        switch (static_cast<unsigned char>(c)) {
+        case 0x87: c = '\x80'; break;  // ç Ç
+        case 0x81: c = '\x9A'; break;  // ü Ü
+        case 0x82: c = '\x90'; break;  // é É
+        case 0x84: c = '\x8E'; break;  // ä Ä
+        case 0x86: c = '\x8F'; break;  // å Å
+        case 0x91: c = '\x92'; break;  // æ Æ
+        case 0x94: c = '\x99'; break;  // ö Ö
+        case 0xA4: c = '\xA5'; break;  // ñ Ñ
+        default: break;
         }
     }
-    return out;
+    return folded;
 }

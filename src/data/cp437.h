@@ -28,7 +28,6 @@ std::optional<std::uint8_t> cp437_byte(char32_t code_point);
 // Bytes of code page 437 shown as UTF-8 text.
 std::string cp437_to_utf8(std::string_view bytes);
 
-// A UTF-8 text (the program's frames and arrows, the tool's input) as code page 437 bytes;
-// a character that the code page lacks, and each run of bytes that is no character,
-// becomes "?".
-std::string cp437(std::string_view utf8);
+// The bytes as they are matched in any case: a to z, and the accented letters of the code
+// page that have a capital there too, are taken as their capitals.
+std::string folded_case(std::string_view bytes);

@@ -1,5 +1,7 @@
 #include "data/puzzle_file.h"
 
+#include <algorithm>
+
 #include "data/text.h"
 
 PuzzleFile open_puzzle_file(FailureHandler& on_failure, std::source_location where)
@@ -65,4 +67,36 @@ std::int16_t delete_record(PuzzleFile& file, std::int16_t n, std::source_locatio
     write_record(file, n, last.category, last.puzzle, where);
     cut_at_record(file, count, where);
     return count_records(file, where);
+}
+
+AllPuzzles read_all_records(PuzzleFile& file, std::source_location where)
+{
+    AllPuzzles all;
+    all.count = count_records(file, where);
+    if (all.count > 0) all.records = file.records().read_run(1, all.count, where);
+    return all;
+}
+
+AllPuzzles read_all_puzzles(FailureHandler& on_failure, std::source_location where)
+{
+    PuzzleFile file = open_puzzle_file(on_failure, where);
+    AllPuzzles all = read_all_records(file, where);
+    close_puzzle_file(file, where);
+    return all;
+}
+
+std::string read_puzzle_bytes(FailureHandler& on_failure, std::source_location where)
+{
+    return read_whole_file(on_failure, puzzle_file_name, puzzle_record_size, where);
+}
+
+off_t puzzle_file_length(PuzzleFile& file, std::source_location where) { return file.records().length(where); }
+
+void write_records(PuzzleFile& file, std::int32_t first, std::string_view records, std::source_location where)
+{
+    constexpr std::size_t run_size = static_cast<std::size_t>(records_per_write) * puzzle_record_size;
+    for (std::size_t at = 0; at < records.size(); at += run_size) {
+        const auto n = first + static_cast<std::int32_t>(at / puzzle_record_size);
+        file.records().write_run(n, records.substr(at, std::min(run_size, records.size() - at)), where);
+    }
 }

@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include <sys/types.h>
+
 #include "data/record_file.h"
 
 inline constexpr const char* puzzle_file_name = "TORNAVEX.DAT";
@@ -63,6 +65,31 @@ void cut_at_record(PuzzleFile& file, std::int16_t n,
                    std::source_location where = std::source_location::current());
 // Closes the file; one that the task changed is synced to the disk first.
 void close_puzzle_file(PuzzleFile& file, std::source_location where = std::source_location::current());
+
+// The bulk work of the command-line tool.
+// Every record that count_records counts, count * 60 bytes in one read: a short last
+// record that the count takes in reads with NUL bytes, as read_record reads it.
+struct AllPuzzles {
+    std::int16_t count = 0;
+    std::string records;
+};
+AllPuzzles read_all_records(PuzzleFile& file, std::source_location where = std::source_location::current());
+// The same as one task: the file opened, counted, read and closed.
+AllPuzzles read_all_puzzles(FailureHandler& on_failure,
+                            std::source_location where = std::source_location::current());
+// The file's bytes as stored, to its last one, as one task.
+std::string read_puzzle_bytes(FailureHandler& on_failure,
+                              std::source_location where = std::source_location::current());
+// The length in bytes of the open file.
+off_t puzzle_file_length(PuzzleFile& file, std::source_location where = std::source_location::current());
+// Writes `records`, whole 60-byte records, as record `first` on, in runs of
+// records_per_write; a run that goes down only in part is taken back, as a single record
+// is, and the runs before it stay.
+void write_records(PuzzleFile& file, std::int32_t first, std::string_view records,
+                   std::source_location where = std::source_location::current());
+// Few calls for a large import, and more than one for a failure in the middle to show in
+// the tests.
+inline constexpr std::int32_t records_per_write = 1024;
 
 // Deletes record n of the open file and gives the new count: the file is counted afresh,
 // the last record is copied over record n, and the file is cut after the record before

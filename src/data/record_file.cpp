@@ -111,7 +111,8 @@ RecordFile::RecordFile(FailureHandler& on_failure, const char* name, std::size_t
     if (fd_ < 0) {
         if (may_fail) return;
         // Only a missing file is created, so ENOSPC here means no room for its entry.
-        on_failure_.fail(file_error_message(errno, true), where);
+        const int error_number = errno;
+        on_failure_.fail(file_error_message(error_number, true), error_number, where);
     }
 }
 
@@ -129,13 +130,15 @@ RecordFile::RecordFile(RecordFile&& other) noexcept
 
 void RecordFile::fail(int error_number, std::source_location where)
 {
-    fail_with(file_error_message(error_number, false), where);
+    report(file_error_message(error_number, false), error_number, where);
 }
 
-void RecordFile::fail_with(std::string_view message, std::source_location where)
+void RecordFile::fail_with(std::string_view message, std::source_location where) { report(message, 0, where); }
+
+void RecordFile::report(std::string_view message, int error_number, std::source_location where)
 {
     discard();
-    on_failure_.fail(message, where);
+    on_failure_.fail(message, error_number, where);
     std::abort();  // a handler never comes back; the call is virtual, so say so here too
 }
 
@@ -196,7 +199,9 @@ void RecordFile::write(std::int32_t n, std::string_view bytes, std::source_locat
     const ssize_t result =
         retry([&] { return file_calls().pwrite(fd_, bytes.data(), bytes.size(), at); });
     if (result == static_cast<ssize_t>(bytes.size())) return;
-    const int error_number = result < 0 ? errno : ENOSPC;
+    // A write that went down only in part was refused no call: the disk is taken to be
+    // full, a finding of the layer's own, with no reason of the system's.
+    const int error_number = result < 0 ? errno : 0;
     if (result > 0) {
         // A record that went down only in part is taken back, so the file holds no broken
         // record that was not there before: the old bytes go back over the part written
@@ -207,7 +212,7 @@ void RecordFile::write(std::int32_t n, std::string_view bytes, std::source_locat
         if (restore > 0) retry([&] { return file_calls().pwrite(fd_, old_bytes.data(), restore, at); });
         if (at + result > old_length) retry([&] { return file_calls().truncate(fd_, old_length); });
     }
-    fail(error_number, where);
+    report(file_error_message(error_number == 0 ? ENOSPC : error_number, false), error_number, where);
 }
 
 std::string RecordFile::read_run(std::int32_t first, std::int32_t count, std::source_location where)
@@ -224,6 +229,23 @@ void RecordFile::write_run(std::int32_t first, std::string_view records, std::so
     write(first, records, where);
 }
 
+std::string RecordFile::read_all(std::source_location where)
+{
+    // A file cut short meanwhile by another program reads as 0x00 past its new end.
+    std::string bytes(static_cast<std::size_t>(length(where)), '\0');
+    if (read_at(0, bytes) < 0) fail(errno, where);
+    return bytes;
+}
+
+std::string read_whole_file(FailureHandler& on_failure, const char* name, std::size_t record_size,
+                            std::source_location where)
+{
+    RecordFile file{on_failure, name, record_size, false, where};
+    std::string bytes = file.read_all(where);
+    file.close(where);
+    return bytes;
+}
+
 void RecordFile::sync(std::source_location where)
 {
     changed_ = false;
@@ -231,8 +253,9 @@ void RecordFile::sync(std::source_location where)
     // disk.
     if (retry([&] { return file_calls().sync(fd_); }) != 0 && errno != EINVAL) fail(errno, where);
     // The first sync of a new file, and the only one of its folder: the file's name must
-    // survive a power cut as well as its bytes.
-    if (created_ && retry([&] { return file_calls().sync_folder(); }) != 0) fail(errno, where);
+    // survive a power cut as well as its bytes. EINVAL again: a folder on a file system
+    // that does not sync folders.
+    if (created_ && retry([&] { return file_calls().sync_folder(); }) != 0 && errno != EINVAL) fail(errno, where);
     created_ = false;
 }
 
@@ -246,7 +269,10 @@ void RecordFile::cut(std::int32_t n, std::source_location where)
 void RecordFile::close(std::source_location where)
 {
     if (fd_ < 0) return;
-    if (changed_) sync(where);
+    // A file made by this opening goes to the disk with its name even when nothing was
+    // written: a later task that adds a record syncs only the file, and a new name is
+    // on the disk only once its folder is.
+    if (changed_ || created_) sync(where);
     discard();
 }
 

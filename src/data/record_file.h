@@ -4,7 +4,8 @@
 // whole record at a time, every failure reported with its message to the handler that the
 // opening was given, with the place of the caller's task. Each record is written with a
 // single write, so a record on disk is whole or absent, and a task that changed the file
-// syncs it before closing it, so that what the screen then reports as done is on the disk.
+// syncs it before closing it, so that what the screen then reports as done is on the disk;
+// a task that created the file syncs its folder too, even if it wrote nothing.
 // A FIFO or a socket of the file's name is opened without waiting for a partner, and
 // refused at its length, which every task asks for before its first record: it holds no
 // records.
@@ -63,22 +64,29 @@ public:
     void write(std::int32_t n, std::string_view bytes, std::source_location where);
     // Ends the file before record n; a refusal is not reported.
     void cut(std::int32_t n, std::source_location where);
-    // For the command-line tool's bulk work: records first to first + count - 1 in one run,
-    // the bytes beyond the end of the file read as 0x00; and whole records from `first` on
-    // in one write, taken back if they go down only in part, as a single record is.
+    // Bulk work: records first to first + count - 1 in one run, the bytes beyond the end of
+    // the file read as 0x00; whole records from `first` on in one write, taken back if they
+    // go down only in part, as a single record is; and every byte of the file, to its
+    // length, whole records or not.
     std::string read_run(std::int32_t first, std::int32_t count, std::source_location where);
     void write_run(std::int32_t first, std::string_view records, std::source_location where);
+    std::string read_all(std::source_location where);
     // Puts the file's written bytes on the disk, and the folder's entry for it too when
-    // this opening created the file; a failing sync goes to the handler.
+    // this opening created the file; a failing sync goes to the handler. A file or a
+    // folder that cannot be synced (EINVAL) is passed over.
     void sync(std::source_location where);
-    // Closes the file; after a write or a cut not yet synced, syncs it first.
+    // Closes the file; after a write or a cut not yet synced, or when this opening created
+    // the file, syncs it first.
     void close(std::source_location where);
 
-    // Closes the file, then reports the failure to the handler.
+    // Closes the file, then reports the failure to the handler: a finding of the data
+    // layer's own, with no error number.
     [[noreturn]] void fail_with(std::string_view message, std::source_location where);
 
 private:
+    // The failure of a refused call, and the one that every failure ends in.
     [[noreturn]] void fail(int error_number, std::source_location where);
+    [[noreturn]] void report(std::string_view message, int error_number, std::source_location where);
     // Reads up to bytes.size() bytes from `at` into `bytes`; gives how many came before the
     // end of the file, or -1 with errno.
     ssize_t read_at(off_t at, std::span<char> bytes);
@@ -100,6 +108,11 @@ inline auto record_numbers(std::int16_t count)
     return std::views::iota(1, count + 1) |
            std::views::transform([](int n) { return static_cast<std::int16_t>(n); });
 }
+
+// One task that reads the whole of a record file and changes nothing: opened as every
+// task opens it (so a missing file is created empty), read to its last byte, closed.
+std::string read_whole_file(FailureHandler& on_failure, const char* name, std::size_t record_size,
+                            std::source_location where);
 
 // The failure's message for a failed file call's error number.
 std::string_view file_error_message(int error_number, bool creating);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -38,9 +39,10 @@ constexpr std::size_t largest_entry = 32768;
 constexpr std::size_t longest_name = 512;
 
 // The database the terminfo library was built with, in its order of search, after the
-// folders the environment names; and the one an empty member of TERMINFO_DIRS stands for.
+// folders the environment names; and the one an empty member of TERMINFO_DIRS stands for:
+// the library's own default folder, the first of them.
 constexpr std::array<std::string_view, 3> system_folders = {"/etc/terminfo", "/lib/terminfo", "/usr/share/terminfo"};
-constexpr std::string_view default_folder = "/usr/share/terminfo";
+constexpr std::string_view default_folder = system_folders.front();
 
 int little_endian_short(std::string_view bytes, std::size_t at)
 {
@@ -58,11 +60,19 @@ std::string_view environment(const char* name)
     return value ? value : "";
 }
 
-// The whole file, up to the largest entry; nothing when it cannot be opened.
+// The whole file, up to the largest entry; nothing when it cannot be opened or is no
+// regular file, as for a missing one. The opening never waits: a FIFO would wait for a
+// writer, and a terminal, read, for a key, before the editor has taken the terminal or
+// set up its way out. Nor does it make a terminal the program's own.
 std::optional<std::string> file_bytes(const std::string& path)
 {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return std::nullopt;
+    struct stat status {};
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        close(fd);
+        return std::nullopt;
+    }
     // Room for a common entry first, more only for a file that fills it.
     std::string bytes(4096, '\0');
     std::size_t size = 0;

@@ -4,8 +4,10 @@
 // row insertion and deletion (csr, il/il1, dl/dl1), and the plain control bytes CR, LF
 // and BS as its moves (cr, cud1, cub1). Read once, at start, straight from the
 // compiled entry in the system's terminfo database, found where the system's terminfo
-// library finds it and read as it reads it; the library itself, whose setup costs a
-// start more than all the rest of the editor's own work, is not used.
+// library finds it and read as it reads it, but for an entry that is no regular file (a
+// FIFO, a terminal, a folder), which counts as missing rather than wait; the library
+// itself, whose setup costs a start more than all the rest of the editor's own work, is
+// not used.
 
 #include <optional>
 #include <string_view>

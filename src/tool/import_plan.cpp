@@ -121,17 +121,6 @@ std::string read_import_header(CsvReader& reader)
     return "line 1: the first line must be the header category,puzzle";
 }
 
-ImportPlan plan_import(std::string_view csv, std::string_view stored, std::int16_t stored_count)
-{
-    CsvReader reader{csv};
-    if (std::string error = read_import_header(reader); !error.empty()) {
-        ImportPlan plan;
-        plan.input_error = std::move(error);
-        return plan;
-    }
-    return plan_import_lines(reader, stored, stored_count);
-}
-
 ImportPlan plan_import_lines(CsvReader& reader, std::string_view stored, std::int16_t stored_count)
 {
     ImportPlan plan;

@@ -16,9 +16,6 @@ struct ImportRefusal {
 };
 
 struct ImportPlan {
-    // Empty, or why the input as a whole cannot be imported (its header is not
-    // `category,puzzle`); then nothing else is set.
-    std::string input_error;
     std::int32_t added = 0;
     std::vector<ImportRefusal> refused;  // in input order
 
@@ -36,9 +33,7 @@ class CsvReader;
 // its first line not being the header `category,puzzle`.
 std::string read_import_header(CsvReader& reader);
 
-// `stored` is the file's records as read, `stored_count` of 60 bytes each (a short last
-// record filled with NUL bytes); the new records are numbered from stored_count + 1 up to
-// the puzzle limit.
-ImportPlan plan_import(std::string_view csv, std::string_view stored, std::int16_t stored_count);
-// The same for the lines that `reader` gives after the header it has read.
+// The lines that `reader` gives after the header it has read. `stored` is the file's
+// records as read, `stored_count` of 60 bytes each (a short last record filled with NUL
+// bytes); the new records are numbered from stored_count + 1 up to the puzzle limit.
 ImportPlan plan_import_lines(CsvReader& reader, std::string_view stored, std::int16_t stored_count);

@@ -12,20 +12,22 @@
 
 #include <CLI/CLI.hpp>
 
-#include "tool/commands.h"
+#include "tool/listing.h"
+#include "tool/tool_io.h"
+#include "tool/transfer.h"
 #include "tool/usage.h"
 
 namespace {
 
 int usage_error(std::string_view what)
 {
-    std::cerr << "tornavex-puzzles: " << what << "\n\n" << usage_text();
+    std::cerr << program_name << ": " << what << "\n\n" << usage_text();
     return exit_trouble;
 }
 
 int run(int argc, char** argv)
 {
-    CLI::App app{"", "tornavex-puzzles"};
+    CLI::App app{"", std::string(program_name)};
     // Help is the tool's own usage text, for the program and for each command alike.
     app.set_help_flag();
     bool help = false;
@@ -66,13 +68,13 @@ int run(int argc, char** argv)
         return exit_done;
     }
     if (version) {
-        std::cout << "tornavex-puzzles " << TORNAVEX_VERSION << '\n';
+        std::cout << program_name << " " << TORNAVEX_VERSION << '\n';
         return exit_done;
     }
     if (app.get_subcommands().empty()) return usage_error("a command is missing");
     if (first && last && *last < *first) return usage_error("LAST comes before FIRST");
     if (!directory.empty() && ::chdir(directory.c_str()) != 0) {
-        std::cerr << "tornavex-puzzles: " << directory << ": " << std::strerror(errno) << '\n';
+        std::cerr << program_name << ": " << directory << ": " << std::strerror(errno) << '\n';
         return exit_trouble;
     }
 
@@ -95,7 +97,7 @@ int main(int argc, char** argv)
     // Data that could not be written (a full disk, a closed pipe) is a failure too.
     std::cout.flush();
     if (!std::cout) {
-        std::cerr << "tornavex-puzzles: standard output: " << std::strerror(errno) << '\n';
+        std::cerr << program_name << ": standard output: " << std::strerror(errno) << '\n';
         return exit_trouble;
     }
     return status;

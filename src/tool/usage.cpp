@@ -1,5 +1,7 @@
 #include "tool/usage.h"
 
+#include "tool/tool_io.h"
+
 namespace {
 
 constexpr UsageEntry commands[] = {
@@ -43,14 +45,16 @@ std::span<const UsageEntry> usage_exit_statuses() { return exit_statuses; }
 
 std::string usage_text()
 {
-    std::string out =
-        "Usage: tornavex-puzzles [-C DIR] COMMAND [ARGUMENT...]\n"
-        "       tornavex-puzzles --help | --version\n"
-        "\n"
-        "Works on TORNAVEX.DAT and CHAMP.DAT of the current directory.\n"
-        "Text in and out is UTF-8; the files stay in code page 437.\n"
-        "\n"
-        "Commands:\n";
+    std::string out = "Usage: ";
+    out += program_name;
+    out += " [-C DIR] COMMAND [ARGUMENT...]\n       ";
+    out += program_name;
+    out += " --help | --version\n"
+           "\n"
+           "Works on TORNAVEX.DAT and CHAMP.DAT of the current directory.\n"
+           "Text in and out is UTF-8; the files stay in code page 437.\n"
+           "\n"
+           "Commands:\n";
     append_entries(out, commands, 26);
     out += "\nOptions:\n";
     append_entries(out, options, 26);

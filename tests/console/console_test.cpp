@@ -4,6 +4,7 @@
 
 #include "data/text.h"
 #include "data/cp437.h"
+#include "support/cp437_text.h"
 #include "support/fake_terminal.h"
 
 using namespace std::chrono_literals;

@@ -277,6 +277,59 @@ TEST(PuzzleFile, EachFailureEndsWithItsMessage)
     }
 }
 
+TEST(PuzzleFile, AFailureCarriesTheSystemsErrorNumberOrNoneForTheLayersOwnFindings)
+{
+    struct Case {
+        const char* name;
+        std::function<void(FileCalls&)> break_calls;
+        std::function<void(PuzzleFile&)> task;
+        const char* message;
+        int error_number;
+    };
+    // Each broken call leaves a different error number behind it, so that a number read
+    // from errno after the fact, and not taken from the refused call, shows.
+    const Case cases[] = {
+        {"refused open", [](FileCalls& c) { c.open = [](const char*, int, mode_t) { return errno = EMFILE, -1; }; },
+         [](PuzzleFile&) {}, "Too many files", EMFILE},
+        {"refused read",
+         [](FileCalls& c) { c.pread = [](int, void*, std::size_t, off_t) -> ssize_t { return errno = EIO, -1; }; },
+         [](PuzzleFile& f) { read_record(f, 1); }, "Path/File access error", EIO},
+        {"refused sync", [](FileCalls& c) { c.sync = [](int) { return errno = EROFS, -1; }; },
+         [](PuzzleFile& f) { write_record(f, 2, "B", "TWO"); }, "Path/File access error", EROFS},
+        {"write taken in part",
+         [](FileCalls& c) {
+             c.pwrite = [](int fd, const void* bytes, std::size_t size, off_t at) -> ssize_t {
+                 const ssize_t put = ::pwrite(fd, bytes, size > 60 ? size : 10, at);
+                 errno = EACCES;  // left over, not the write's reason
+                 return put;
+             };
+         },
+         [](PuzzleFile& f) { write_record(f, 2, "B", "TWO"); }, "Disk full", 0},
+        {"bad record number", [](FileCalls&) { errno = EIO; }, [](PuzzleFile& f) { read_record(f, 0); },
+         "Bad record number", 0},
+        {"file too long to count",
+         [](FileCalls& c) { c.length = [](int, off_t* length) { return *length = 1966050, errno = EIO, 0; }; },
+         [](PuzzleFile& f) { count_records(f); }, "Too many puzzles (more than 32767)", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        write_file("TORNAVEX.DAT", record("A", "ONE"));
+        RealFileCallsAfterwards restore;
+        c.break_calls(file_calls());
+        ThrowingFailureHandler on_failure;
+        try {
+            PuzzleFile file = open_puzzle_file(on_failure);
+            c.task(file);
+            close_puzzle_file(file);
+            ADD_FAILURE() << "no failure";
+        } catch (const ReportedFailure& failure) {
+            EXPECT_EQ(failure.message, c.message);
+            EXPECT_EQ(failure.error_number, c.error_number);
+        }
+    }
+}
+
 TEST(PuzzleFile, RecordThatGoesDownInPartIsTakenBack)
 {
     struct Case {

@@ -228,13 +228,23 @@ TEST(RecordFileEdges, AChangingTaskSyncsItsFileBeforeClosingIt)
              close_puzzle_file(file);
          },
          "open, close"},
+        // Its name goes to the disk at once, since the task that adds to it later knows
+        // nothing of its being new.
         {"a new file counted and left empty", false,
          [](FailureHandler& on_failure) {
              PuzzleFile file = open_puzzle_file(on_failure);
              count_records(file);
              close_puzzle_file(file);
          },
-         "open, close"},
+         "open, sync, sync folder, close"},
+        {"a new file counted, then a record added", false,
+         [add](FailureHandler& on_failure) {
+             PuzzleFile file = open_puzzle_file(on_failure);
+             count_records(file);
+             close_puzzle_file(file);
+             add(on_failure);
+         },
+         "open, sync, sync folder, close, open, write, sync, close"},
         {"the champions of a new file", false,
          [](FailureHandler& on_failure) {
              ChampionFile file = open_champion_file(on_failure);
@@ -269,6 +279,9 @@ TEST(RecordFileEdges, AFailingSyncIsReportedAsItsErrorSays)
         {false, EIO, "Path/File access error"},
         {true, EIO, "Path/File access error"},
         {true, ENOSPC, "Disk full"},
+        // A file or a folder that cannot be synced: nothing to report.
+        {false, EINVAL, "(no failure)"},
+        {true, EINVAL, "(no failure)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << (c.folder ? "folder " : "file ") << c.error_number);
@@ -297,6 +310,22 @@ TEST(RecordFileEdges, AFailingSyncIsReportedAsItsErrorSays)
                   c.message);
         EXPECT_EQ(open_files, 0) << "the file was left open";
     }
+}
+
+TEST(RecordFileEdges, APuzzleFileTheRunCreatedHasItsFolderSyncedBeforeTheFirstAddIsReported)
+{
+    // The main menu creates TORNAVEX.DAT to count it; the add that follows opens a file
+    // that is already there.
+    TempDir dir;
+    RealFileCallsAfterwards restore;
+    CallLog log;
+    FakeConsole t{keys("1", "animals", key_enter, "a fish", key_enter)};
+    run_editor_on(t);
+    EXPECT_EQ(log.count("sync folder"), 1) << log.joined();
+    const auto folder = std::find(log.calls.begin(), log.calls.end(), "sync folder");
+    const auto write = std::find(log.calls.begin(), log.calls.end(), "write");
+    EXPECT_LT(folder, write) << log.joined();
+    EXPECT_EQ(file_bytes(puzzle_file_name), record("ANIMALS", "A FISH"));
 }
 
 TEST(RecordFileEdges, OnlyTheTasksThatChangeAFileSyncIt)

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "data/cp437.h"
+#include "support/cp437_text.h"
 #include "data/utf8.h"
 
 namespace {

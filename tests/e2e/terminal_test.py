@@ -4,6 +4,7 @@ Usage: python3 terminal_test.py PATH_TO_TORNAVEX_EDITOR [unittest options]
 """
 
 import os
+import shutil
 import signal
 import subprocess
 import sys
@@ -11,6 +12,7 @@ import tempfile
 import termios
 import time
 import unittest
+import unittest.mock
 
 from fixtures import MAIN_MENU
 from tmux_driver import EditorSession
@@ -67,6 +69,21 @@ class TerminalTest(unittest.TestCase):
         session = self.start_at_main_menu()
         session.paste("4")
         self.assertEqual(session.exit_status(), 0)
+        self.assert_restored(session)
+
+    def test_the_settings_after_the_run_are_read_only_once_written(self):
+        # A slow stty: the shell makes the file it writes to at once, and stty fills it
+        # half a second later. The run counts as over only once the settings are there.
+        slow = tempfile.mkdtemp(prefix="tornavex-slow-stty-")
+        self.addCleanup(shutil.rmtree, slow, True)
+        with open(os.path.join(slow, "stty"), "w") as out:
+            out.write(f'#!/bin/sh\nsleep 0.5\nexec {shutil.which("stty")} "$@"\n')
+        os.chmod(os.path.join(slow, "stty"), 0o755)
+        with unittest.mock.patch.dict(os.environ, PATH=slow + os.pathsep + os.environ["PATH"]):
+            session = self.start_at_main_menu()
+        session.send_keys("4")
+        self.assertEqual(session.exit_status(), 0)
+        self.assertNotEqual(session.file("stty.before"), b"")
         self.assert_restored(session)
 
     def test_sigterm_gives_the_terminal_back(self):

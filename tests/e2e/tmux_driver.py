@@ -19,11 +19,13 @@ import time
 # PC colour of each ANSI colour 0 to 7: the two orders swap blue and red.
 PC_OF_ANSI = (0, 4, 2, 6, 1, 5, 3, 7)
 
+# stty.after is the sign that the run is over, so it appears only whole: written under
+# another name and then renamed, since the shell makes the file before stty writes to it.
 WRAPPER = """\
 stty -g > stty.before
 sh -c 'echo $$ > editor.pid; exec "$0"' "$EDITOR_BINARY"
 echo $? > exit.status
-stty -g > stty.after
+stty -g > stty.after.part && mv stty.after.part stty.after
 exec sleep 600
 """
 
@@ -135,7 +137,7 @@ class EditorSession:
 
     def end_shell_run(self):
         """Notes the exit status and the settings, as the wrapper does (job_control only)."""
-        self.shell("echo $? > exit.status; stty -g > stty.after")
+        self.shell("echo $? > exit.status; stty -g > stty.after.part && mv stty.after.part stty.after")
 
     def paste(self, text):
         """Pastes as a terminal does, in bracketed paste markers when the editor asked for them."""

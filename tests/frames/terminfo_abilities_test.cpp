@@ -2,15 +2,22 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <curses.h>
@@ -141,6 +148,57 @@ std::vector<std::int8_t> flags_with(std::initializer_list<std::pair<std::size_t,
     std::vector<std::int8_t> flags(30, 0);
     for (const auto& [index, value] : set) flags[index] = value;
     return flags;
+}
+
+// Runs `task` in a child process and gives the text it returned. A child still running
+// after a few seconds is ended, so that a reader which waits fails its test instead of
+// holding up the suite.
+std::string in_child(const std::function<std::string()>& task)
+{
+    int answer_pipe[2];
+    if (pipe(answer_pipe) != 0) return "(no pipe)";
+    const pid_t child = fork();
+    if (child < 0) return "(no child)";
+    if (child == 0) {
+        close(answer_pipe[0]);
+        alarm(3);
+        const std::string answer = task();
+        std::size_t written = 0;
+        while (written < answer.size()) {
+            const ssize_t count = write(answer_pipe[1], answer.data() + written, answer.size() - written);
+            if (count <= 0) break;
+            written += static_cast<std::size_t>(count);
+        }
+        _exit(0);
+    }
+    close(answer_pipe[1]);
+    std::string answer;
+    char bytes[256];
+    for (ssize_t count; (count = read(answer_pipe[0], bytes, sizeof bytes)) > 0;)
+        answer.append(bytes, static_cast<std::size_t>(count));
+    close(answer_pipe[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM) return "(still waiting after 3 s)";
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "(the child failed)";
+    return answer;
+}
+
+constexpr std::string_view no_namespace = "(no mount namespace of its own)";
+
+// Puts each of `folders` in the place of the system folder of the same index, for this
+// process alone: a mount namespace of its own, its mounts kept from the rest of the
+// machine, where the folders are bound over the system's. Gives no_namespace where the
+// machine allows none (then nothing has changed).
+std::string_view own_system_folders(const std::vector<std::filesystem::path>& folders)
+{
+    static constexpr const char* system_folders[] = {"/etc/terminfo", "/lib/terminfo", "/usr/share/terminfo"};
+    if (unshare(CLONE_NEWNS) != 0 && unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return no_namespace;
+    // Without this, a bind over a shared mount would show in every namespace.
+    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return no_namespace;
+    for (std::size_t i = 0; i < folders.size() && i < std::size(system_folders); ++i)
+        if (mount(folders[i].c_str(), system_folders[i], nullptr, MS_BIND, nullptr) != 0) return no_namespace;
+    return "";
 }
 
 // The places of the capabilities in the format's order.
@@ -317,4 +375,98 @@ TEST(TerminfoAbilities, NamesThatAreNoTerminalsGiveNone)
         }
     }
     EXPECT_EQ(describe(terminfo_abilities("probe")), "bce yes, rep yes, scroll region no, control moves no");
+}
+
+TEST(TerminfoAbilities, AnEntryThatIsNoRegularFileCountsAsMissing)
+{
+    // A FIFO waits for a writer, and a terminal, read, for a key: the search goes on past
+    // either, to the entry of a later folder. (The terminfo library would wait, so it is
+    // no reference here.)
+    TempDir place;
+    const std::filesystem::path first = place.path() / "first", later = place.path() / "later",
+                                home = place.path() / "home", bare_home = place.path() / "bare";
+    std::filesystem::create_directories(bare_home);
+    const std::string later_entry = compiled(Entry{flags_with({{bce, 1}}), strings_with({rep})});
+    install(later, "probe", later_entry);
+    const std::string expected = describe(entry_abilities(later_entry).value());
+
+    // A terminal that never sends a byte.
+    const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    ASSERT_EQ(grantpt(terminal), 0);
+    ASSERT_EQ(unlockpt(terminal), 0);
+    const std::string terminal_name = ptsname(terminal);
+
+    struct Kind {
+        const char* what;
+        std::function<void(const std::filesystem::path&)> make;
+    };
+    const Kind kinds[] = {
+        {"a FIFO", [](const std::filesystem::path& path) { ASSERT_EQ(mkfifo(path.c_str(), 0644), 0); }},
+        {"a link to a terminal",
+         [&](const std::filesystem::path& path) { std::filesystem::create_symlink(terminal_name, path); }},
+        {"a folder", [](const std::filesystem::path& path) { std::filesystem::create_directories(path); }},
+    };
+    struct Place {
+        const char* what;
+        std::optional<std::string> terminfo;
+        std::string home;
+        std::string dirs;
+        std::filesystem::path folder;  // where the entry that is no file lies
+    };
+    const Place places[] = {
+        {"TERMINFO", first.string(), bare_home.string(), later.string(), first},
+        {"~/.terminfo", std::nullopt, home.string(), later.string(), home / ".terminfo"},
+        {"TERMINFO_DIRS", std::nullopt, bare_home.string(), first.string() + ":" + later.string(), first},
+    };
+    for (const Place& where : places) {
+        for (const Kind& kind : kinds) {
+            SCOPED_TRACE(std::string(kind.what) + " through " + where.what);
+            const std::filesystem::path entry = where.folder / "p" / "probe";
+            std::filesystem::create_directories(entry.parent_path());
+            kind.make(entry);
+            const Environment terminfo{"TERMINFO", where.terminfo ? where.terminfo->c_str() : nullptr};
+            const Environment home_folder{"HOME", where.home.c_str()};
+            const Environment dirs{"TERMINFO_DIRS", where.dirs.c_str()};
+            EXPECT_EQ(in_child([] { return describe(terminfo_abilities("probe")); }), expected);
+            std::filesystem::remove(entry);
+        }
+    }
+    close(terminal);
+}
+
+TEST(TerminfoAbilities, AnEmptyMemberOfTheFoldersStandsForTheLibrarysDefaultFolder)
+{
+    // Each system folder, and one of the test's own, holds an entry of the same name with
+    // other abilities, so the abilities tell which folder was read. The system's folders
+    // are replaced in a child's own mount namespace, never on the machine.
+    TempDir place;
+    const std::filesystem::path etc = place.path() / "etc", lib = place.path() / "lib",
+                                share = place.path() / "share", empty = place.path() / "empty",
+                                own = place.path() / "own", bare_home = place.path() / "bare";
+    install(etc, "probe", compiled(Entry{flags_with({{bce, 1}}), strings_with({})}));
+    install(lib, "probe", compiled(Entry{flags_with({}), strings_with({rep})}));
+    install(share, "probe", compiled(Entry{flags_with({}), strings_with({csr, il, dl})}));
+    install(own, "probe", compiled(Entry{flags_with({{bce, 1}}), strings_with({csr, il1, dl1, rep})}));
+    std::filesystem::create_directories(empty);
+    std::filesystem::create_directories(bare_home);
+    const std::string e = empty.string(), o = own.string();
+    const std::optional<std::string> cases[] = {
+        ":" + o, e + "::" + o, e + ":", o + ":", ":", std::nullopt,
+    };
+    const Environment no_terminfo{"TERMINFO", nullptr};
+    const Environment home_folder{"HOME", bare_home.c_str()};
+    for (const auto& folders : cases) {
+        SCOPED_TRACE("TERMINFO_DIRS=" + folders.value_or("(unset)"));
+        const Environment dirs{"TERMINFO_DIRS", folders ? folders->c_str() : nullptr};
+        const std::string answer = in_child([&] {
+            if (const std::string_view refused = own_system_folders({etc, lib, share}); !refused.empty())
+                return std::string(refused);
+            return describe(terminfo_abilities("probe")) + " / " + describe(library_abilities("probe"));
+        });
+        if (answer == no_namespace) GTEST_SKIP() << "this machine gives a process no mount namespace of its own";
+        const std::size_t slash = answer.find(" / ");
+        ASSERT_NE(slash, std::string::npos) << answer;
+        EXPECT_EQ(answer.substr(0, slash), answer.substr(slash + 3));
+    }
 }

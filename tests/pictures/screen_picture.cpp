@@ -8,6 +8,7 @@
 #include "data/cp437.h"
 #include "frames/palette.h"
 #include "screens/screens.h"
+#include "support/cp437_text.h"
 #include "support/fake_terminal.h"
 #include "support/screen_helpers.h"
 #include "support/temp_dir.h"

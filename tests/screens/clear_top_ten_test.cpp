@@ -70,6 +70,22 @@ TEST(ClearTopTen, WritesTheElevenDefaultEntriesAndReturnsToTheMainMenu)
     EXPECT_EQ(bytes, all_default_records());
 }
 
+TEST(ClearTopTen, AFolderThatCannotBeSyncedStillGivesTheNewList)
+{
+    // A new CHAMP.DAT is synced with its folder; a file system that cannot sync a folder
+    // says EINVAL, as for a file, and the list is complete and synced by then.
+    TempDir dir;
+    FakeConsole t;
+    {
+        RealFileCallsAfterwards restore;
+        file_calls().sync_folder = [] { return errno = EINVAL, -1; };
+        EXPECT_EQ(clear(t), Screen::MainMenu);
+    }
+    EXPECT_FALSE(t.terminal.ended);
+    EXPECT_EQ(row(t.con, 1), "New CHAMP.DAT Created.");
+    EXPECT_EQ(file_bytes("CHAMP.DAT"), all_default_records());
+}
+
 TEST(ClearTopTen, OverwritesTheFirstElevenRecordsOfAnOldList)
 {
     struct Case {

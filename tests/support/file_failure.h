@@ -1,6 +1,6 @@
 #pragma once
 // Making the data files' system calls fail in tests, and a failure handler that reports
-// what the data files said: the message and the place they named.
+// what the data files said: the message, the error number and the place they named.
 
 #include <gtest/gtest.h>
 
@@ -24,14 +24,15 @@ struct RealFileCallsAfterwards {
 struct ReportedFailure {
     std::string message;
     std::source_location where;
+    int error_number = 0;
 };
 
 struct ThrowingFailureHandler final : FailureHandler {
     int failures = 0;
-    [[noreturn]] void fail(std::string_view message, std::source_location where) override
+    [[noreturn]] void fail(std::string_view message, int error_number, std::source_location where) override
     {
         ++failures;
-        throw ReportedFailure{std::string(message), where};
+        throw ReportedFailure{std::string(message), where, error_number};
     }
 };
 

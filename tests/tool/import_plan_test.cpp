@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "support/temp_dir.h"
+#include "tool/csv.h"
 #include "tool/import_plan.h"
 
 namespace {
@@ -17,7 +18,22 @@ Lines refusals_of(const ImportPlan& plan)
     return out;
 }
 
-ImportPlan plan_for(std::string_view stored, std::string_view csv)
+// A plan and the verdict on the input's header before it, as the import takes them in turn.
+struct PlannedImport : ImportPlan {
+    // Empty, or why the input as a whole cannot be imported; then nothing else is set.
+    std::string input_error;
+};
+
+PlannedImport plan_import(std::string_view csv, std::string_view stored, std::int16_t stored_count)
+{
+    CsvReader reader{csv};
+    PlannedImport planned;
+    planned.input_error = read_import_header(reader);
+    if (planned.input_error.empty()) static_cast<ImportPlan&>(planned) = plan_import_lines(reader, stored, stored_count);
+    return planned;
+}
+
+PlannedImport plan_for(std::string_view stored, std::string_view csv)
 {
     return plan_import(csv, stored, static_cast<std::int16_t>(stored.size() / 60));
 }
@@ -78,7 +94,7 @@ TEST(ImportPlan, EachLineIsTakenOrRefusedAsTheAddScreenWould)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const ImportPlan plan = plan_for(c.stored, "category,puzzle\n" + c.lines);
+        const PlannedImport plan = plan_for(c.stored, "category,puzzle\n" + c.lines);
         EXPECT_EQ(plan.input_error, "");
         EXPECT_EQ(plan.new_records(), c.added);
         EXPECT_EQ(plan.added, static_cast<std::int32_t>(c.added.size() / 60));
@@ -103,7 +119,7 @@ TEST(ImportPlan, TheHeaderMustComeFirst)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.csv);
-        const ImportPlan plan = plan_for("", c.csv);
+        const PlannedImport plan = plan_for("", c.csv);
         EXPECT_EQ(plan.input_error, c.taken ? "" : "line 1: the first line must be the header category,puzzle");
         if (!c.taken) {
             EXPECT_EQ(plan.new_records(), "");

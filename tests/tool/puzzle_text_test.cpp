@@ -22,6 +22,10 @@ TEST(TypedText, IsUpperCasedAndMappedWhereverItsBytesFall)
         {"tab in the second word", "12345678\tabcdefgh", "", "the text holds the control character U+0009"},
         {"delete at the end of a word", "1234567\x7F" "abc", "", "the text holds the control character U+007F"},
         {"not UTF-8 in the second word", "abcdefghi\xFFj", "", "the text is not UTF-8 text"},
+        // Beta, mu and the ohm sign are taken for the code page's sharp s, micro sign and
+        // Omega that they look like; omega, which looks like none, is refused.
+        {"the look-alikes", "\xCE\xB2 10 \xCE\xBC\x46 5 \xE2\x84\xA6", "\xE1 10 \xE6" "F 5 \xEA", ""},
+        {"small omega", "\xCF\x89", "", "the text holds \xCF\x89 (U+03C9), which code page 437 lacks"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

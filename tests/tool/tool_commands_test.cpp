@@ -8,11 +8,14 @@
 
 #include <unistd.h>
 
+#include "data/puzzle_file.h"
 #include "data/record_file.h"
 #include "support/file_failure.h"
 #include "support/temp_dir.h"
 #include "tool/check.h"
-#include "tool/commands.h"
+#include "tool/listing.h"
+#include "tool/tool_io.h"
+#include "tool/transfer.h"
 
 namespace {
 
@@ -146,6 +149,17 @@ TEST(ToolImport, ADryRunReportsTheSameAndWritesNothing)
     }
 }
 
+TEST(ToolImport, LookAlikesAreStoredAsTheCodePagesOwnAndExportedSo)
+{
+    TempDir dir;
+    TestIo io;
+    // Beta, mu and the ohm sign in; sharp s, the micro sign and Omega stored and out.
+    EXPECT_EQ(import_csv(io, "category,puzzle\nunits,\xCE\xB2 \xCE\xBCm \xE2\x84\xA6\n"), exit_done);
+    EXPECT_EQ(file_bytes("TORNAVEX.DAT"), record("UNITS", "\xE1 \xE6M \xEA"));
+    EXPECT_EQ(run(io, [](ToolIo& tool) { return export_puzzles(tool, ""); }), exit_done);
+    EXPECT_EQ(io.out(), "category,puzzle\r\nUNITS,\xC3\x9F \xC2\xB5M \xCE\xA9\r\n");
+}
+
 TEST(ToolImport, CreatesTheFileOnlyWhenItAddsAPuzzle)
 {
     TempDir dir;
@@ -198,6 +212,34 @@ TEST(ToolImport, AFailureInTheMiddleLeavesTheFileAsItWas)
         EXPECT_EQ(file_exists("TORNAVEX.DAT"), c.file_before);
         EXPECT_EQ(file_bytes("TORNAVEX.DAT"), c.file_before ? before : "");
     }
+}
+
+TEST(ToolImport, ACutBackThatFailsIsReportedWithWhatTheFileHolds)
+{
+    TempDir dir;
+    const std::string before = record("OLD", "ONE") + std::string(30, 'X');
+    write_file("TORNAVEX.DAT", before);
+    std::string csv = "category,puzzle\n";
+    std::string first_run;
+    for (int n = 1; n <= 1500; ++n) {
+        csv += "x,puzzle " + std::to_string(n) + "\n";
+        if (n <= records_per_write) first_run += record("X", "PUZZLE " + std::to_string(n));
+    }
+    RealFileCallsAfterwards restore;
+    int writes = 0;
+    file_calls().pwrite = [&](int fd, const void* bytes, std::size_t size, off_t offset) -> ssize_t {
+        if (++writes == 2) return errno = ENOSPC, -1;
+        return ::pwrite(fd, bytes, size, offset);
+    };
+    file_calls().truncate = [](int, off_t) { return errno = EIO, -1; };
+    TestIo io;
+    EXPECT_EQ(import_csv(io, csv), exit_trouble);
+    EXPECT_EQ(io.err(), "tornavex-puzzles: TORNAVEX.DAT: Disk full (No space left on device)\n"
+                        "tornavex-puzzles: TORNAVEX.DAT: could not be cut back to the 90 bytes it had before the "
+                        "command (Input/output error): the records written before the failure are still in it\n");
+    // The first run went down whole after the gap that the count of 2 leaves; the second
+    // not at all.
+    EXPECT_TRUE(file_bytes("TORNAVEX.DAT") == before + std::string(30, '\0') + first_run);
 }
 
 TEST(ToolImport, AFullDiskForRealEndsWithTheEditorsMessageAndTheSystemsReason)

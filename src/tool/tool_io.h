@@ -1,13 +1,9 @@
 #pragma once
-// The commands of tornavex-puzzles, on TORNAVEX.DAT and CHAMP.DAT of the current
-// directory. Each opens, counts, reads or writes and closes a file as the editor does, so
-// the editor may run on the same files; nothing is kept between commands. Data goes to
-// `out`, messages to `err`. A command gives its exit status; a file failure ends the
-// program from inside the data layer's failure handler, with status 2, after the file is
-// put back as it was before the command.
+// What every command of tornavex-puzzles shares: the program's name, the exit statuses,
+// where the text goes, and the handler that ends a command on a failure of a data file.
+// Data goes to `out`, messages to `err`.
 
 #include <cstdint>
-#include <optional>
 #include <ostream>
 #include <source_location>
 #include <string>
@@ -16,6 +12,8 @@
 #include <sys/types.h>
 
 #include "data/failure.h"
+
+inline constexpr std::string_view program_name = "tornavex-puzzles";
 
 inline constexpr int exit_done = 0;
 // find matched nothing, check found a fault, import refused a line.
@@ -39,8 +37,9 @@ public:
 };
 
 // The tool's handler of the data layer's failures on one file: it puts back what the
-// command changed, says which file, the editor's message and the system's reason
-// ("TORNAVEX.DAT: Disk full (No space left on device)"), and ends the program with status 2.
+// command changed, says which file, the editor's message and the system's reason when the
+// system gave one ("TORNAVEX.DAT: Disk full (No space left on device)"), and ends the
+// program with status 2. A file that cannot be put back is named on a line of its own.
 class ToolFailure final : public FailureHandler {
 public:
     ToolFailure(ToolIo& io, std::string file_name) : io_(io), file_name_(std::move(file_name)) {}
@@ -49,9 +48,12 @@ public:
     // created it.
     void restore_on_failure(off_t length, bool created);
 
-    [[noreturn]] void fail(std::string_view message, std::source_location where) override;
+    [[noreturn]] void fail(std::string_view message, int error_number, std::source_location where) override;
 
 private:
+    // Gives the error number of a putting back that failed, or 0.
+    int put_back();
+
     ToolIo& io_;
     std::string file_name_;
     bool restore_ = false;
@@ -59,15 +61,13 @@ private:
     off_t length_ = 0;
 };
 
-int list_puzzles(ToolIo& io, std::optional<std::int32_t> first, std::optional<std::int32_t> last);
-int find_puzzles(ToolIo& io, std::string_view text);
-// To standard output when `file` is empty or "-".
-int export_puzzles(ToolIo& io, const std::string& file);
-// From standard input when `file` is "-".
-int import_puzzles(ToolIo& io, const std::string& file, bool dry_run);
-int check_files(ToolIo& io);
-int show_champions(ToolIo& io);
+// "tornavex-puzzles: NAME: the system's reason"; gives exit_trouble.
+int report_system_error(ToolIo& io, std::string_view name, int error_number);
 
-// The bytes of a puzzle and a field matched in any case: a to z, and the accented letters
-// of code page 437 that have a capital there too, are taken as their capitals.
-std::string folded_case(std::string_view bytes);
+// Only an import creates the puzzle file: the other commands ask first, and report a
+// missing file as the system would.
+bool data_file_exists(const char* name);
+int report_missing(ToolIo& io, std::string_view name);
+
+// "1 puzzle", "3 lines".
+std::string counted(std::int64_t n, std::string_view thing);
