@@ -2,6 +2,20 @@
 
 #include "keys/key_protocols.h"
 
+namespace {
+
+ProtocolUnit protocol_unit(KeyProtocol protocol)
+{
+    switch (protocol) {
+    case KeyProtocol::Kitty: return kitty_unit;
+    case KeyProtocol::Win32: return win32_unit;
+    case KeyProtocol::Legacy: break;
+    }
+    return legacy_unit;
+}
+
+}  // namespace
+
 KeyDialect key_dialect_for_term(std::string_view term)
 {
     if (term == "linux" || term.starts_with("linux-")) return KeyDialect::LinuxConsole;
@@ -18,7 +32,9 @@ KeyProtocol protocol_for(const TerminalReplies& replies)
 std::string_view protocol_enter(KeyProtocol protocol)
 {
     switch (protocol) {
-    case KeyProtocol::Kitty: return "\x1b[>31u";
+    case KeyProtocol::Kitty:
+        static_assert(kitty_keyboard_flags == 31, "the flags pushed here are kitty_keyboard_flags");
+        return "\x1b[>31u";
     case KeyProtocol::Win32: return "\x1b[?9001h";
     case KeyProtocol::Legacy: break;
     }
@@ -150,33 +166,22 @@ bool KeyDecoder::cursor_report(const KeyToken& token)
 
 void KeyDecoder::key_token(const KeyToken& token)
 {
-    if (token.kind == KeyToken::Kind::Csi) {
-        if (protocol_ == KeyProtocol::Win32 && token.final_byte == win32_final) {
-            // Every event, down or up, brings the lock states.
-            const LockStates locks = win32_locks(token.parameters);
-            num_lock_ = locks.num_lock;
-            caps_lock_ = locks.caps_lock;
-            for (const KeyPress& press : win32_presses(token.parameters, lock_flags())) emit(press);
-            return;
-        }
-        if (protocol_ == KeyProtocol::Kitty && is_kitty_event(token.final_byte)) {
-            // Each key event brings the lock states; a release is no press.
-            const LockStates locks = kitty_locks(token.parameters);
-            num_lock_ = locks.num_lock;
-            caps_lock_ = locks.caps_lock;
-            if (is_kitty_release(token.parameters)) return;
-            if (token.final_byte == 'u') {
-                for (const KeyPress& press : kitty_presses(token.parameters, lock_flags())) emit(press);
-                return;
-            }
-        }
+    const KeyContext context{dialect_, {num_lock_, caps_lock_}};
+    std::optional<Decoded> decoded;
+    if (protocol_ != KeyProtocol::Legacy) decoded = protocol_unit(protocol_)(token, context);
+    // The legacy forms, which the other protocols keep for some keys and in which keys
+    // typed before the switch come.
+    const bool legacy = !decoded;
+    if (legacy) decoded = legacy_unit(token, context);
+    if (!decoded) return;
+    if (decoded->locks) {
+        num_lock_ = decoded->locks->num_lock;
+        caps_lock_ = decoded->locks->caps_lock;
     }
-    // The legacy forms, which the other protocols keep for some keys and which keys
-    // typed before the switch come in.
-    const LegacyContext context{dialect_, protocol_ == KeyProtocol::Kitty, num_lock_, lock_flags()};
-    const std::optional<KeyPress> press = legacy_press(token, context);
-    // The Linux console leaves its lock as it was when it sends the Num Lock key; the keys
-    // after it are read by the switched lock. Its bytes inside a paste are no key.
-    if (press && !pasting_ && is_num_lock_key(*press)) num_lock_ = !num_lock_;
-    emit(press);
+    for (const KeyPress& press : decoded->presses) {
+        // The Linux console leaves its lock as it was when it sends the Num Lock key; the
+        // keys after it are read by the switched lock. Its bytes inside a paste are no key.
+        if (legacy && !pasting_ && is_num_lock_key(press)) num_lock_ = !num_lock_;
+        emit(press);
+    }
 }

@@ -1,12 +1,13 @@
 #pragma once
 // The key decoder: turns the bytes a terminal sends for key presses into KeyPress values
 // as a PC keyboard reports them (key text, scan code, extended mark, shift state). The key
-// reader cuts the bytes into tokens; each goes to the unit of the terminal's protocol
-// (key_protocols.h), which says what PC key it is; key_rules gives the press. The decoder
-// itself owns the bracketed paste state, the lock states last known, the terminal's
-// answers to the start-up queries and the presses decoded but not yet taken. Pure logic:
-// time enters only as flush(), which the caller makes once the input has been quiet for
-// quiet_timeout().
+// reader cuts the bytes into tokens; each goes to the unit of the terminal's protocol and,
+// where that unit does not know it, to the legacy one (key_protocols.h); a unit gives the
+// token's presses and the lock states it brings, and key_rules makes the presses. The
+// decoder itself owns the bracketed paste state, the lock states last known, the
+// terminal's answers to the start-up queries and the presses decoded but not yet taken.
+// Pure logic: time enters only as flush(), which the caller makes once the input has been
+// quiet for quiet_timeout().
 //
 // Three ways of reporting keys are read. The legacy byte sequences, which every terminal
 // sends, tell neither the lock states nor (mostly) the keypad from the cursor pad. A
@@ -28,25 +29,13 @@
 #include <utility>
 #include <vector>
 
+#include "keys/key_dialect.h"
 #include "keys/key_reader.h"
 #include "keys/pc_keys.h"
 #include "keys/key_press.h"
 
-// Where two kinds of terminal send the same bytes for different keys.
-enum class KeyDialect : std::uint8_t {
-    Standard,      // xterm, VTE, tmux, screen, rxvt-unicode: SS3 P Q R S are F1 to F4
-    LinuxConsole,  // SS3 Q R S are the keypad's / * -, SS3 P its Num Lock, CSI P Pause
-};
-
 // The dialect of the terminal that TERM names.
 KeyDialect key_dialect_for_term(std::string_view term);
-
-// How the terminal reports keys: chosen from its answers to the start-up queries.
-enum class KeyProtocol : std::uint8_t {
-    Legacy,  // byte sequences only; the lock states are those set_num_lock and set_caps_lock give
-    Kitty,   // CSI code;mods:event;text u events and their legacy forms, each with the lock states
-    Win32,   // CSI Vk;Sc;Uc;Kd;Cs;Rc _ for every key down and up
-};
 
 // What the terminal said in answer to terminal_queries. The DA1 answer comes last, since
 // every terminal answers it and answers in order: once it is in, every other answer the
@@ -122,7 +111,6 @@ public:
     // From now on the terminal reports keys this way. The legacy sequences are still read
     // under either of the others, since keys typed before the switch come that way.
     void set_protocol(KeyProtocol protocol) { protocol_ = protocol; }
-    KeyProtocol protocol() const { return protocol_; }
 
     // The answers to terminal_queries read so far; they never give a press.
     const TerminalReplies& replies() const { return replies_; }
@@ -152,7 +140,6 @@ public:
 
     // The oldest press decoded and not yet taken.
     std::optional<KeyPress> take();
-    bool has_press() const { return !presses_.empty(); }
 
 private:
     void take_token(const KeyToken& token);

@@ -3,7 +3,11 @@
 // modifiers and the lock states, and the cursor and function keys in their legacy forms
 // with the same modifier and event fields.
 
+#include <cstddef>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <utility>
 
 #include "keys/key_protocols.h"
 #include "keys/key_rules.h"
@@ -63,108 +67,102 @@ constexpr int print_screen = 57361;
 constexpr int first_functional = 57344;
 constexpr int last_functional = 63743;
 
-// The keys the kitty protocol sends with a code below 128 that are no characters.
-const PcKey* control_key(int code)
+// The event type after the modifiers: 1 a press, 2 a repeat, 3 a release.
+constexpr int release = 3;
+
+// The keys without a character that the PC has, by their kitty codes: those below 128 are
+// the control bytes the keys send in the legacy forms.
+const PcKey* key_without_character(int code)
 {
     switch (code) {
     case 27: return &pc_key("Esc");
     case 13: return &pc_key("Enter");
     case 9: return &pc_key("Tab");
     case 127: return &pc_key("Backspace");
+    case kitty_pause_code: return &pc_key("Pause");
+    case print_screen: return &pc_key("Print Screen");
     default: return nullptr;
     }
 }
 
-Presses one(std::optional<KeyPress> press)
+// The keypad's key of this code, Num Lock having been applied by the terminal.
+const PcKey* keypad_key(int code)
 {
-    if (!press) return {};
-    return {*press};
+    if (code >= keypad_0 && code < keypad_0 + 10) return &keypad_digit_key(code - keypad_0);
+    for (const KittyKey& key : keypad_keys)
+        if (key.code == code) return key.key;
+    return nullptr;
 }
 
-// A key that types a character, with Ctrl or Alt: the PC key of the US layout in its place.
-Presses ctrl_or_alt_character(char32_t key, Modifiers mods, std::uint8_t locks)
+const KittyModifierKey* modifier_key(int code)
 {
-    const PcKey* pc = key_typing(key);
-    // A layout with @, ^ or _ on a key of its own gives what the PC gives for their
-    // control bytes.
-    constexpr std::u32string_view named_control_bytes = U"@^_";
-    if (!pc && mods.ctrl && !mods.alt && named_control_bytes.find(key) != std::u32string_view::npos)
-        pc = key_of_control_byte(static_cast<std::uint8_t>(key & 0x1F));
-    if (!pc) return {unnamed_key_press(static_cast<std::uint8_t>(locks | modifier_flags(mods)))};
-    return one(key_press(*pc, mods, locks));
+    for (const KittyModifierKey& key : modifier_keys)
+        if (key.code == code) return &key;
+    return nullptr;
 }
 
-}  // namespace
-
-bool is_kitty_event(std::uint8_t final_byte)
+// The presses of a key with no character of its own; none where the code is of a key
+// that types one.
+std::optional<Presses> key_without_text(int code, Modifiers mods, std::uint8_t locks, std::u32string_view text)
 {
-    constexpr std::string_view key_finals = "uABCDEFHPQS~";
-    return key_finals.find(static_cast<char>(final_byte)) != std::string_view::npos;
+    if (const PcKey* key = key_without_character(code)) return one_press(key_press(*key, mods, locks));
+    if (code == keypad_begin) return one_press(keypad_cursor_press(pc_key("Keypad 5"), mods, locks));
+    if (const PcKey* key = keypad_key(code)) return one_press(keypad_press(*key, mods, locks, text));
+    if (const KittyModifierKey* key = modifier_key(code)) {
+        if (!key->key) return Presses{unnamed_key_press(mods, locks)};
+        return Presses{modifier_alone(*key->key, key->own, mods, locks)};
+    }
+    if (code >= first_functional && code <= last_functional) return Presses{unnamed_key_press(mods, locks)};
+    // The other control bytes name no key.
+    if (code < 32) return Presses{};
+    return std::nullopt;
 }
 
-LockStates kitty_locks(const Parameters& parameters)
+// The presses of a CSI code:shifted:base ; mods:event ; text u press or repeat.
+Presses event_presses(const Parameters& parameters, std::uint8_t locks)
+{
+    const int code = parameters.part(0, 0);
+    if (code < 0 || code > 0x10FFFF) return {};
+    const int shifted = parameters.part(0, 1);
+    const int base = parameters.part(0, 2);
+    const Modifiers mods = modifiers_from_parameter(parameters[1]);
+
+    // The text the key typed, where the terminal sends it.
+    std::optional<std::u32string> text;
+    if (parameters.part(2, 0) >= 0) text.emplace();
+    for (std::size_t at = 0; at < Parameters::part_count && parameters.part(2, at) >= 0; ++at)
+        text->push_back(static_cast<char32_t>(parameters.part(2, at)));
+    if (auto presses = key_without_text(code, mods, locks, text.value_or(U""))) return *presses;
+
+    // A key that types a character. The US-layout key stands in for a letter of another
+    // script.
+    auto in_place = static_cast<char32_t>(code);
+    if (in_place >= 128 && base >= 32 && base < 128) in_place = static_cast<char32_t>(base);
+    TypingKey key;
+    key.key = key_typing(in_place);
+    key.character = static_cast<char32_t>(code);
+    key.shifted = shifted > 0 ? static_cast<char32_t>(shifted) : 0;
+    key.text = std::move(text);
+    return typing_key_presses(key, mods, locks);
+}
+
+LockStates event_locks(const Parameters& parameters)
 {
     const int bits = parameters[1] > 1 ? parameters[1] - 1 : 0;
     return {(bits & 128) != 0, (bits & 64) != 0};
 }
 
-bool is_kitty_release(const Parameters& parameters) { return parameters.part(1, 1) == 3; }
+}  // namespace
 
-Presses kitty_presses(const Parameters& parameters, std::uint8_t locks)
+std::optional<Decoded> kitty_unit(const KeyToken& token, const KeyContext&)
 {
-    const int code = parameters.part(0, 0);
-    const int shifted = parameters.part(0, 1);
-    const int base = parameters.part(0, 2);
-    const Modifiers mods = modifiers_from_parameter(parameters[1]);
-    const auto flags = static_cast<std::uint8_t>(locks | modifier_flags(mods));
-    if (code < 0 || code > 0x10FFFF) return {};
-
-    // The text the key typed, where the terminal sends it; a character the code page lacks
-    // cannot be typed.
-    const bool has_text = parameters.part(2, 0) >= 0;
-    Presses texts;
-    for (std::size_t at = 0; at < Parameters::part_count; ++at) {
-        const int code_point = parameters.part(2, at);
-        if (code_point < 0) break;
-        if (const auto press = text_press(static_cast<char32_t>(code_point), flags)) texts.push_back(*press);
-    }
-    std::optional<KeyPress> text;
-    if (!texts.empty()) text = texts.front();
-
-    if (const PcKey* key = control_key(code)) return one(key_press(*key, mods, locks));
-    if (code == kitty_pause_code) return one(key_press(pc_key("Pause"), mods, locks));
-    if (code == print_screen) return one(key_press(pc_key("Print Screen"), mods, locks));
-    if (code == keypad_begin) return one(keypad_cursor_press(pc_key("Keypad 5"), mods, locks));
-    if (code >= keypad_0 && code < keypad_0 + 10)
-        return one(keypad_press(keypad_digit_key(code - keypad_0), mods, locks, text));
-    for (const KittyKey& key : keypad_keys)
-        if (key.code == code) return one(keypad_press(*key.key, mods, locks, text));
-    for (const KittyModifierKey& key : modifier_keys) {
-        if (key.code != code) continue;
-        if (!key.key) return {unnamed_key_press(flags)};
-        return {modifier_alone(*key.key, key.own, flags)};
-    }
-    if (code >= first_functional && code <= last_functional) return {unnamed_key_press(flags)};
-    if (code < 32) return {};
-
-    // A key that types a character. The US-layout key stands in for a letter of another
-    // script with Ctrl and Alt.
-    auto key = static_cast<char32_t>(code);
-    if (key >= 128 && base >= 32 && base < 128) key = static_cast<char32_t>(base);
-    if (mods.alt || mods.ctrl) return ctrl_or_alt_character(key, mods, locks);
-    if (has_text) return texts;
-    // No text from the terminal: the shifted key it names, or the US layout's; a letter
-    // is upper case with Shift or Caps Lock, and lower case with both.
-    auto typed = static_cast<char32_t>(code);
-    if (typed >= 'a' && typed <= 'z') {
-        if (mods.shift != ((locks & state_caps_lock) != 0)) typed = typed - 'a' + 'A';
-    } else if (mods.shift) {
-        const PcKey* us_key = key_typing(typed);
-        if (shifted > 0) {
-            typed = static_cast<char32_t>(shifted);
-        } else if (us_key) {
-            typed = us_key->shifted.value;
-        }
-    }
-    return one(text_press(typed, flags));
+    constexpr std::string_view event_finals = "uABCDEFHPQS~";
+    const bool event_final = event_finals.find(static_cast<char>(token.final_byte)) != std::string_view::npos;
+    if (token.kind != KeyToken::Kind::Csi || !event_final) return std::nullopt;
+    const LockStates locks = event_locks(token.parameters);
+    if (token.parameters.part(1, 1) == release) return Decoded{{}, locks};
+    if (token.final_byte == 'u') return Decoded{event_presses(token.parameters, locks.flags()), locks};
+    // A cursor or function key in its legacy form, with the event's modifiers; the
+    // protocol sends F1 as CSI P whatever the terminal.
+    return Decoded{one_press(legacy_csi_press(token, KeyDialect::Standard, locks.flags())), locks};
 }

@@ -55,17 +55,18 @@ std::optional<KeyPress> alt_character(char32_t code_point, std::uint8_t locks)
     // The Linux console's Shift+Tab.
     if (code_point == '\t') return key_press(pc_key("Tab"), {.shift = true}, locks);
     if (const PcKey* key = key_typing(code_point)) return key_press(*key, {.alt = true}, locks);
-    return unnamed_key_press(static_cast<std::uint8_t>(locks | state_alt));
+    return unnamed_key_press({.alt = true}, locks);
 }
 
 // A keypad key in application mode: with Num Lock on (Shift turns that round) it types its
 // character whatever else is held, otherwise it is the cursor key printed on it.
-std::optional<KeyPress> keypad_key(const PcKey& key, Modifiers mods, const LegacyContext& context)
+std::optional<KeyPress> keypad_key(const PcKey& key, Modifiers mods, const KeyContext& context)
 {
-    if (context.num_lock != mods.shift)
+    const std::uint8_t locks = context.locks.flags();
+    if (context.locks.num_lock != mods.shift)
         return KeyPress{KeyPress::Kind::Key, key.plain.value, key.scan,
-                        static_cast<std::uint8_t>(context.locks | modifier_flags(mods)), false};
-    return keypad_cursor_press(key, mods, context.locks);
+                        static_cast<std::uint8_t>(locks | modifier_flags(mods)), false};
+    return keypad_cursor_press(key, mods, locks);
 }
 
 // The keys with a number before "~" (or rxvt-unicode's "$", "^" and "@").
@@ -99,9 +100,10 @@ std::optional<KeyPress> numbered_key(int code, Modifiers mods, std::uint8_t lock
     return std::nullopt;
 }
 
-std::optional<KeyPress> csi_press(const KeyToken& token, const LegacyContext& context)
+}  // namespace
+
+std::optional<KeyPress> legacy_csi_press(const KeyToken& token, KeyDialect dialect, std::uint8_t locks)
 {
-    const std::uint8_t locks = context.locks;
     const std::uint8_t final_byte = token.final_byte;
     Modifiers mods = modifiers_from_parameter(token.parameters[1]);
     mods.alt = mods.alt || token.alt;
@@ -118,7 +120,7 @@ std::optional<KeyPress> csi_press(const KeyToken& token, const LegacyContext& co
         return keypad_cursor_press(pc_key("Keypad 5"), mods, locks);
     case 'P':
         // The Linux console sends CSI P for Pause, which has no key text.
-        if (context.dialect == KeyDialect::Standard || context.kitty) return key_press(function_key(1), mods, locks);
+        if (dialect == KeyDialect::Standard) return key_press(function_key(1), mods, locks);
         return std::nullopt;
     case 'Q': return key_press(function_key(2), mods, locks);
     case 'R': return key_press(function_key(3), mods, locks);
@@ -143,9 +145,11 @@ std::optional<KeyPress> csi_press(const KeyToken& token, const LegacyContext& co
     return numbered_key(token.parameters[0], mods, locks);
 }
 
-std::optional<KeyPress> ss3_press(const KeyToken& token, const LegacyContext& context)
+namespace {
+
+std::optional<KeyPress> ss3_press(const KeyToken& token, const KeyContext& context)
 {
-    const std::uint8_t locks = context.locks;
+    const std::uint8_t locks = context.locks.flags();
     const std::uint8_t final_byte = token.final_byte;
     // Some terminals put a modifier, alone, between SS3 and the final byte.
     const Parameters& parameters = token.parameters;
@@ -183,25 +187,33 @@ std::optional<KeyPress> ss3_press(const KeyToken& token, const LegacyContext& co
     }
 }
 
-}  // namespace
-
-std::optional<KeyPress> legacy_press(const KeyToken& token, const LegacyContext& context)
+std::optional<KeyPress> legacy_press(const KeyToken& token, const KeyContext& context)
 {
+    const std::uint8_t locks = context.locks.flags();
     switch (token.kind) {
     case Kind::Character:
-        if (!token.alt) return plain_character(token.code_point, context.locks);
+        if (!token.alt) return plain_character(token.code_point, locks);
         // A character from beyond ASCII with Alt has no key text.
-        if (token.code_point >= 0x80) return unnamed_key_press(static_cast<std::uint8_t>(context.locks | state_alt));
-        return alt_character(token.code_point, context.locks);
-    case Kind::Csi: return csi_press(token, context);
+        if (token.code_point >= 0x80) return unnamed_key_press({.alt = true}, locks);
+        return alt_character(token.code_point, locks);
+    case Kind::Csi: return legacy_csi_press(token, context.dialect, locks);
     case Kind::Ss3: return ss3_press(token, context);
     case Kind::LinuxFunction:
         // The Linux console's F1 to F5: CSI [ A to CSI [ E.
         if (token.final_byte < 'A' || token.final_byte > 'E') return std::nullopt;
-        return key_press(function_key(token.final_byte - 'A' + 1), {.alt = token.alt}, context.locks);
+        return key_press(function_key(token.final_byte - 'A' + 1), {.alt = token.alt}, locks);
     case Kind::LineBreak:
         // The Linux console's Ctrl+Break.
-        return key_press(pc_key("Pause"), {.ctrl = true}, context.locks);
+        return key_press(pc_key("Pause"), {.ctrl = true}, locks);
     default: return std::nullopt;
     }
+}
+
+}  // namespace
+
+std::optional<Decoded> legacy_unit(const KeyToken& token, const KeyContext& context)
+{
+    const std::optional<KeyPress> press = legacy_press(token, context);
+    if (!press) return std::nullopt;
+    return Decoded{{*press}, std::nullopt};
 }

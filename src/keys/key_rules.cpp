@@ -27,6 +27,40 @@ constexpr std::array<const PcKey*, 10> keypad_digits = {
     &pc_key("Keypad 5"), &pc_key("Keypad 6"), &pc_key("Keypad 7"), &pc_key("Keypad 8"), &pc_key("Keypad 9"),
 };
 
+// The key whose press Ctrl alone makes of a key that types a character.
+const PcKey* ctrl_key(const TypingKey& key)
+{
+    // A letter, and 2 and Space, whose control byte is NUL, are known by their place.
+    const bool letter = key.key && key.key->plain.value >= 'a' && key.key->plain.value <= 'z';
+    if (letter || key.key == &pc_key("2") || key.key == &pc_key("Space")) return key.key;
+    // A layout puts the keys of the other control bytes (ESC to US) where it likes: where
+    // the terminal says what the press typed, the byte names the key.
+    if (key.typed) {
+        if (*key.typed < 27 || *key.typed > 31) return nullptr;
+        return key_of_control_byte(static_cast<std::uint8_t>(*key.typed));
+    }
+    if (key.key) return key.key;
+    // A layout with @, ^ or _ on a key of its own gives what the PC gives for their
+    // control bytes.
+    constexpr std::u32string_view named_control_bytes = U"@^_";
+    if (key.character != 0 && named_control_bytes.find(key.character) != std::u32string_view::npos)
+        return key_of_control_byte(static_cast<std::uint8_t>(key.character & 0x1F));
+    return nullptr;
+}
+
+// What a key typed without Ctrl or Alt, where the terminal sent no text: a letter is upper
+// case with Shift or Caps Lock, and lower case with both; another key with Shift types its
+// shifted character as the terminal names it, or as the US layout has it.
+char32_t untold_text(const TypingKey& key, Modifiers mods, std::uint8_t locks)
+{
+    const char32_t alone = key.character;
+    if (alone >= 'a' && alone <= 'z') return mods.shift != ((locks & state_caps_lock) != 0) ? alone - 'a' + 'A' : alone;
+    if (!mods.shift) return alone;
+    if (key.shifted > 0) return key.shifted;
+    if (const PcKey* us_key = key_typing(alone)) return us_key->shifted.value;
+    return alone;
+}
+
 }  // namespace
 
 std::uint8_t modifier_flags(Modifiers mods)
@@ -84,22 +118,66 @@ std::optional<KeyPress> keypad_cursor_press(const PcKey& keypad_key, Modifiers m
     return KeyPress{Kind::NoText, 0, keypad_key.scan, static_cast<std::uint8_t>(locks | modifier_flags(mods)), false};
 }
 
-std::optional<KeyPress> keypad_press(const PcKey& key, Modifiers mods, std::uint8_t locks,
-                                     std::optional<KeyPress> text)
+std::optional<KeyPress> keypad_press(const PcKey& key, Modifiers mods, std::uint8_t locks, std::u32string_view text)
 {
     std::optional<KeyPress> press = key_press(key, mods, locks, false);
     const std::uint8_t own = key.plain.value;
     const bool digit_or_point = (own >= '0' && own <= '9') || own == '.';
-    if (press && text && press->kind == Kind::Key && press->character != 0 && digit_or_point)
-        press->character = text->character;
+    if (!press || press->kind != Kind::Key || press->character == 0 || !digit_or_point) return press;
+    for (const char32_t code_point : text) {
+        if (const auto typed = text_press(code_point, 0)) {
+            press->character = typed->character;
+            break;
+        }
+    }
     return press;
 }
 
-KeyPress modifier_alone(const PcKey& key, std::uint8_t own, std::uint8_t flags)
+KeyPress modifier_alone(const PcKey& key, std::uint8_t own, Modifiers mods, std::uint8_t locks)
 {
-    auto bits = static_cast<std::uint8_t>(flags | own);
+    auto bits = static_cast<std::uint8_t>(locks | modifier_flags(mods) | own);
     if (own == state_right_shift) bits = static_cast<std::uint8_t>(bits & ~state_left_shift);
     return KeyPress{Kind::NoText, 0, key.scan, bits, key.extended};
+}
+
+KeyPress break_press(Modifiers mods, std::uint8_t locks)
+{
+    return KeyPress{Kind::CtrlBreak, 0, 0, static_cast<std::uint8_t>(locks | modifier_flags(mods)), false};
+}
+
+Presses typing_key_presses(const TypingKey& key, Modifiers mods, std::uint8_t locks)
+{
+    const auto flags = static_cast<std::uint8_t>(locks | modifier_flags(mods));
+    std::optional<KeyPress> typed;
+    if (key.typed && *key.typed >= ' ') typed = text_press(*key.typed, flags);
+    // AltGr types the layout's third level: text, not a Ctrl or Alt key.
+    if (key.alt_gr && typed) return {*typed};
+    if (mods.ctrl || mods.alt) {
+        // With Ctrl and Alt both, key_code_for gives no key text.
+        const PcKey* pc = mods.alt ? key.key : ctrl_key(key);
+        if (!pc) return {unnamed_key_press(mods, locks)};
+        return one_press(key_press(*pc, mods, locks));
+    }
+    if (key.typed) {
+        if (typed) return {*typed};
+        // A key that types nothing is a press all the same, unless the terminal named no key.
+        if (!key.named) return {};
+        return {unnamed_key_press(mods, locks)};
+    }
+    // The text the terminal sent; a character the code page lacks cannot be typed.
+    if (key.text) {
+        Presses texts;
+        for (const char32_t code_point : *key.text)
+            if (const auto press = text_press(code_point, flags)) texts.push_back(*press);
+        return texts;
+    }
+    return one_press(text_press(untold_text(key, mods, locks), flags));
+}
+
+Presses one_press(std::optional<KeyPress> press)
+{
+    if (!press) return {};
+    return {*press};
 }
 
 KeyPress typed_press(std::uint8_t character, std::uint8_t flags)
@@ -114,7 +192,10 @@ std::optional<KeyPress> text_press(char32_t code_point, std::uint8_t flags)
     return typed_press(*byte, flags);
 }
 
-KeyPress unnamed_key_press(std::uint8_t flags) { return KeyPress{Kind::NoText, 0, 0, flags, false}; }
+KeyPress unnamed_key_press(Modifiers mods, std::uint8_t locks)
+{
+    return KeyPress{Kind::NoText, 0, 0, static_cast<std::uint8_t>(locks | modifier_flags(mods)), false};
+}
 
 const PcKey* key_typing(char32_t character)
 {

@@ -1,6 +1,6 @@
 #pragma once
 // The key presses that the decoder tests expect, built in one line each, shown field by
-// field when a comparison fails, and collected from a decoder.
+// field when a comparison fails, and looked for and collected in a decoder.
 
 #include <cstdint>
 #include <ostream>
@@ -45,6 +45,13 @@ inline KeyPress none(std::uint8_t code, std::uint8_t flags, bool extended)
     return {Kind::NoText, 0, code, flags, extended};
 }
 inline KeyPress brk(std::uint8_t flags = ctrl) { return {Kind::CtrlBreak, 0, 0, flags, false}; }
+
+// Whether a press is decoded and not yet taken; the decoder keeps it.
+inline bool has_press(const KeyDecoder& decoder)
+{
+    KeyDecoder copy = decoder;
+    return copy.take().has_value();
+}
 
 inline Presses take_all(KeyDecoder& decoder)
 {

@@ -231,7 +231,7 @@ TEST(KeyDecode, LoneEscIsTheEscKeyOnceTheInputStaysQuiet)
 {
     KeyDecoder decoder;
     decoder.feed("\x1b");
-    EXPECT_FALSE(decoder.has_press());
+    EXPECT_FALSE(has_press(decoder));
     EXPECT_EQ(decoder.quiet_timeout(), escape_timeout);
     decoder.flush();
     EXPECT_EQ(take_all(decoder), Presses{chr('\x1b')});

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,6 +13,8 @@
 
 #include "console/console.h"
 #include "keys/decoder_presses.h"
+#include "keys/key_protocols.h"
+#include "keys/key_reader.h"
 #include "screens/screens.h"
 #include "support/fake_terminal.h"
 
@@ -377,7 +380,7 @@ TEST(KeyProtocols, AnswersToTheQueriesAreNotedAndGiveNoPress)
             }
             EXPECT_EQ(decoder.replies(), c.replies);
             EXPECT_EQ(protocol_for(decoder.replies()), c.protocol);
-            EXPECT_FALSE(decoder.has_press());
+            EXPECT_FALSE(has_press(decoder));
         }
     }
 }
@@ -390,4 +393,66 @@ TEST(KeyProtocols, KeysTypedAmongTheAnswersAreKept)
     EXPECT_TRUE(decoder.replies().kitty_keyboard);
     EXPECT_TRUE(decoder.replies().device_attributes);
     EXPECT_EQ(take_all(decoder), (Presses{chr('a'), pad(72), chr('b'), chr('c')}));
+}
+
+namespace {
+
+// The one token that these bytes make.
+KeyToken token_of(std::string_view bytes)
+{
+    KeyReader reader;
+    std::vector<KeyToken> tokens;
+    for (const char byte : bytes) reader.feed(static_cast<std::uint8_t>(byte), tokens);
+    EXPECT_EQ(tokens.size(), 1u) << printable(bytes);
+    return tokens.empty() ? KeyToken{} : tokens.front();
+}
+
+}  // namespace
+
+// Each unit answers only for its own protocol's tokens, and with the lock states exactly
+// where its events bring them; what it does not know goes to the legacy unit.
+TEST(KeyProtocols, EachUnitKnowsItsOwnTokensAndTheLocksTheyBring)
+{
+    struct UnitCase {
+        std::string_view name;
+        ProtocolUnit unit;
+        std::string_view bytes;
+        std::optional<Presses> presses;  // none: not a token of the unit's protocol
+        std::optional<bool> num_lock;    // the Num Lock the token brings, none where it brings none
+    };
+    const UnitCase cases[] = {
+        {"kitty event", kitty_unit, "\x1b[97;129;97u", Presses{chr('a', num)}, true},
+        {"kitty legacy form", kitty_unit, "\x1b[1;129B", Presses{pad(80)}, true},
+        {"kitty release", kitty_unit, "\x1b[1;129:3B", Presses{}, true},
+        {"kitty F1 on the Linux console", kitty_unit, "\x1b[P", Presses{plain(59)}, false},
+        {"kitty: SS3 is legacy", kitty_unit, "\x1bOA", std::nullopt, std::nullopt},
+        {"kitty: Shift+Tab is legacy", kitty_unit, "\x1b[Z", std::nullopt, std::nullopt},
+        {"kitty: a win32 event is not one", kitty_unit, "\x1b[38;72;0;1;288;1_", std::nullopt, std::nullopt},
+        {"win32 key down", win32_unit, "\x1b[38;72;0;1;288;1_", Presses{pad(72)}, true},
+        {"win32 key up", win32_unit, "\x1b[38;72;0;0;32;1_", Presses{}, true},
+        {"win32: a kitty event is not one", win32_unit, "\x1b[97;129;97u", std::nullopt, std::nullopt},
+        {"win32: a character is legacy", win32_unit, "a", std::nullopt, std::nullopt},
+        {"legacy cursor key", legacy_unit, "\x1b[1;129B", Presses{pad(80)}, std::nullopt},
+        {"legacy character", legacy_unit, "a", Presses{chr('a', caps)}, std::nullopt},
+        {"legacy: focus report is no key", legacy_unit, "\x1b[I", std::nullopt, std::nullopt},
+    };
+    // Caps Lock known to be on, on the Linux console.
+    const KeyContext context{KeyDialect::LinuxConsole, {false, true}};
+    for (const UnitCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<Decoded> decoded = c.unit(token_of(c.bytes), context);
+        ASSERT_EQ(decoded.has_value(), c.presses.has_value());
+        if (!decoded) continue;
+        EXPECT_EQ(decoded->presses, *c.presses);
+        ASSERT_EQ(decoded->locks.has_value(), c.num_lock.has_value());
+        if (decoded->locks) {
+            EXPECT_EQ(decoded->locks->num_lock, *c.num_lock);
+        }
+    }
+}
+
+TEST(KittyKeys, ALegacyFormsLocksGoWithTheBytesAfterIt)
+{
+    EXPECT_EQ(decode(KeyProtocol::Kitty, "\x1b[1;129B" "a" "\x1b[5;65~" "b"),
+              (Presses{pad(80), chr('a', num), pad(73), chr('b', caps)}));
 }
