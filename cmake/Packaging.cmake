@@ -5,6 +5,9 @@ include(GNUInstallDirs)
 install(TARGETS tornavex-editor RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 if(TARGET tornavex-puzzles)
     install(TARGETS tornavex-puzzles RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+    # Where bash-completion looks for a command's completion when it is first completed.
+    install(FILES packaging/tornavex-puzzles.bash-completion
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME tornavex-puzzles)
 endif()
 
 # Manual pages and the changelog go out compressed, without a time stamp, so that the

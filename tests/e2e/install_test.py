@@ -50,6 +50,8 @@ class InstallTest(unittest.TestCase):
         expected |= {"/usr/share/doc/tornavex/docs/images/" + name for name in ("main-menu.svg", "viewer.svg")}
         for program in self.programs():
             expected |= {"/usr/bin/" + program, f"/usr/share/man/man1/{program}.1.gz"}
+        if WITH_TOOL:
+            expected.add("/usr/share/bash-completion/completions/tornavex-puzzles")
         found = set()
         for directory, _, files in os.walk(self.destdir):
             found |= {"/" + os.path.relpath(os.path.join(directory, name), self.destdir)

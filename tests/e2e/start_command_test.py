@@ -12,6 +12,7 @@ Usage: python3 start_command_test.py [unittest options]
 import os
 import pty
 import pwd
+import re
 import shutil
 import subprocess
 import tempfile
@@ -20,6 +21,7 @@ import unittest
 SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 EDITOR_RAN = "tornavex-editor: standard input and output must be a terminal\n"
 FIRST_BUILD = "tornavex: building the editor, once, about a minute on a small machine\n"
+COMPANION_FIRST_BUILD = "tornavex-puzzles: building the companion, once, about a minute on a small machine\n"
 REBUILD = "tornavex: the sources changed; building the editor again\n"
 # A source that every build of the editor compiles.
 SOURCE_FILE = os.path.join("src", "screens", "main_menu.cpp")
@@ -31,13 +33,24 @@ def copy_tree(destination):
                     ignore=shutil.ignore_patterns("build", ".git", "__pycache__"))
 
 
-def run(command, cwd, env, user=None):
-    """Runs without a terminal; returns the exit status and everything written to stderr."""
-    result = subprocess.run(command, cwd=cwd, env=env, stdin=subprocess.DEVNULL,
+def project_version():
+    with open(os.path.join(SOURCE, "CMakeLists.txt"), encoding="utf-8") as cmake:
+        return re.search(r"^project\(\S+ VERSION (\S+)", cmake.read(), re.MULTILINE).group(1)
+
+
+def run_apart(command, cwd, env, user=None, stdin_bytes=None):
+    """Runs without a terminal; returns the exit status, standard output and standard error."""
+    result = subprocess.run(command, cwd=cwd, env=env, input=stdin_bytes or b"",
                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, user=user,
                             group=None if user is None else pwd.getpwnam(user).pw_gid,
                             extra_groups=None if user is None else [])
-    return result.returncode, result.stdout.decode() + result.stderr.decode()
+    return result.returncode, result.stdout.decode(), result.stderr.decode()
+
+
+def run(command, cwd, env, user=None, stdin_bytes=None):
+    """Runs without a terminal; returns the exit status and everything written to stderr."""
+    status, out, err = run_apart(command, cwd, env, user, stdin_bytes)
+    return status, out + err
 
 
 def run_with_terminal_stderr(command, cwd, env):
@@ -130,8 +143,14 @@ class StartCommandTest(unittest.TestCase):
         self.assertTrue(output.startswith(FIRST_BUILD), output)
         self.assertIn(os.path.join(copy, SOURCE_FILE), output, "the log names no failing source")
         self.assertIn("error:", output)
-        self.assertRegex(output, r"\ntornavex: the build failed; its log is above and in "
-                                 r"\S+/build\.log\n$")
+        match = re.search(r"\ntornavex: the build failed; the first error is above, the whole log "
+                          r"in (\S+/build\.log)\n$", output)
+        self.assertTrue(match, output)
+        # The first error alone, on a screen of 25 rows, not the build's steps.
+        self.assertNotRegex(output, r"\[[0-9]+/[0-9]+\]", output)
+        self.assertLess(output.count("\n"), 20, output)
+        with open(match.group(1), encoding="utf-8", errors="replace") as log:
+            self.assertRegex(log.read(), r"\[[0-9]+/[0-9]+\] ", "the log lacks the build's steps")
         self.assertNotIn(EDITOR_RAN, output)
         # The original clone never noticed.
         self.assert_silent_start(self.start(os.path.join(self.clone, "tornavex")))
@@ -144,6 +163,71 @@ class StartCommandTest(unittest.TestCase):
         os.rename(copy, moved)
         self.assert_built_and_ran(self.start(os.path.join(moved, "tornavex")), FIRST_BUILD)
         self.assert_silent_start(self.start(os.path.join(moved, "tornavex")))
+
+    def test_help_version_and_unknown_arguments_build_start_and_touch_nothing(self):
+        usage = "usage: tornavex [--help | --version]\n"
+        version = f"tornavex {project_version()}\n"
+        cases = (
+            (["--help"], 0, usage, ""),
+            (["-h"], 0, usage, ""),
+            (["--version"], 0, version, ""),
+            (["--versoin"], 2, "", "tornavex: unknown argument '--versoin'\n" + usage),
+            (["TORNAVEX.DAT"], 2, "", "tornavex: unknown argument 'TORNAVEX.DAT'\n" + usage),
+            (["--help", "--version"], 2, "", "tornavex: one option at most\n" + usage),
+        )
+        for arguments, status, out_start, err_start in cases:
+            with self.subTest(arguments):
+                place = tempfile.mkdtemp(dir=self.root)
+                cache = os.path.join(place, "cache")
+                os.mkdir(cache)
+                os.mkdir(os.path.join(place, "work"))
+                result = run_apart([os.path.join(self.clone, "tornavex")] + arguments,
+                                   os.path.join(place, "work"), dict(self.env, XDG_CACHE_HOME=cache))
+                self.assertEqual(result[0], status, result)
+                self.assertTrue(result[1].startswith(out_start), result)
+                self.assertTrue(result[2].startswith(err_start), result)
+                self.assertEqual(result[1] == "", status != 0, result)
+                self.assertEqual(os.listdir(os.path.join(place, "work")), [], "a file was made")
+                self.assertEqual(os.listdir(cache), [], "something was built")
+
+    def test_companion_builds_beside_the_editor_and_keeps_its_input(self):
+        command = os.path.join(self.clone, "tornavex-puzzles")
+        work = tempfile.mkdtemp(dir=self.root)
+        # Its standard input reaches the companion whole, past the build.
+        status, output = self.start_with_input([command, "import", "-"], work,
+                                               b"category,puzzle\nanimals,a fish\n")
+        self.assertEqual(status, 0, output)
+        self.assertTrue(output.startswith(COMPANION_FIRST_BUILD), output)
+        self.assertRegex(output, r"\nadded 1 puzzle\b[^\n]*\n$")
+        with open(os.path.join(work, "TORNAVEX.DAT"), "rb") as puzzles:
+            self.assertEqual(puzzles.read(), b"ANIMALS".ljust(20) + b"A FISH".ljust(40))
+        self.assertEqual(run([command, "--version"], work, self.env),
+                         (0, f"tornavex-puzzles {project_version()}\n"))
+        # The editor's build in the same folder is untouched.
+        self.assert_silent_start(self.start(os.path.join(self.clone, "tornavex")))
+
+    def test_companion_without_cli11_says_which_package_to_install(self):
+        copy = os.path.join(self.root, "no-cli11")
+        copy_tree(copy)
+        # A machine without the package: the configure finds no CLI11 anywhere.
+        cmakelists = os.path.join(copy, "CMakeLists.txt")
+        with open(cmakelists, encoding="utf-8") as source:
+            text = source.read()
+        self.assertIn("find_package(CLI11 CONFIG)", text)
+        with open(cmakelists, "w", encoding="utf-8") as source:
+            source.write(text.replace("find_package(CLI11 CONFIG)",
+                                      "find_package(CLI11 CONFIG PATHS /nonexistent NO_DEFAULT_PATH)"))
+        for attempt in ("first", "again"):
+            with self.subTest(attempt):
+                status, output = self.start(os.path.join(copy, "tornavex-puzzles"))
+                self.assertEqual(status, 1, output)
+                self.assertTrue(output.endswith(
+                    "tornavex-puzzles: CLI11 is missing, which the companion needs; "
+                    "as root: apt-get install libcli11-dev\n"), output)
+                self.assertEqual(output.count("\n"), 2, output)
+
+    def start_with_input(self, command, cwd, stdin_bytes):
+        return run(command, cwd, self.env, stdin_bytes=stdin_bytes)
 
     @unittest.skipUnless(os.geteuid() == 0, "needs root to start as a second user")
     def test_clone_of_another_user_builds_in_the_cache_of_whoever_starts_it(self):

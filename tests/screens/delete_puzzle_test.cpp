@@ -112,11 +112,11 @@ TEST(DeleteRecord, StopBetweenCopyAndCutLeavesTheLastPuzzleTwice)
     // The program dies right after its first change to the file, whichever that is.
     auto& calls = file_calls();
     calls.pwrite = [](int fd, const void* bytes, std::size_t size, off_t offset) -> ssize_t {
-        ::pwrite(fd, bytes, size, offset);
+        if (::pwrite(fd, bytes, size, offset) != static_cast<ssize_t>(size)) ADD_FAILURE() << "the change itself failed";
         throw Killed{};
     };
     calls.truncate = [](int fd, off_t length) -> int {
-        ::ftruncate(fd, length);
+        if (::ftruncate(fd, length) != 0) ADD_FAILURE() << "the cut itself failed";
         throw Killed{};
     };
     {
