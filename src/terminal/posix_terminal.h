@@ -29,6 +29,7 @@
 #include <string>
 
 #include "keys/key_decode.h"
+#include "terminal/key_wait.h"
 #include "terminal/linux_console.h"
 #include "terminal/repeat_trial.h"
 #include "frames/screen_encode.h"
@@ -66,6 +67,21 @@ private:
     // The bytes of the next frame, with the repeat's trial where it goes.
     std::string next_frame();
     void read_input(bool hung_up);
+    // What one wait for input brought: a signal or a failure that a retry answers
+    // (interrupted), bytes to read, a terminal gone, or anything at all (woken).
+    struct InputWait {
+        bool interrupted = false;
+        bool readable = false;
+        bool hung_up = false;
+        bool woken = false;
+    };
+    // Waits at most `timeout` ms (-1: for as long as it takes) for the terminal or a wake.
+    InputWait wait_for_input(int timeout);
+    // Whether a key went down on the Linux console since `held` (the keys held at the last
+    // look), which it updates.
+    bool held_key_went_down(std::optional<std::uint8_t>& held);
+    // Flushes the decoder's begun sequence once its quiet time is over; true if it did.
+    bool flush_if_due(std::optional<KeyWaitClock::time_point> flush_at, KeyWaitClock::time_point now);
     // Writes a bell that no frame took with it; before the key wait sleeps.
     void ring_pending_bell();
 
