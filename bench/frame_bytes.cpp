@@ -20,6 +20,7 @@
 
 #include <curses.h>
 
+#include "frames/repeat_probe.h"
 #include "frames/screen_encode.h"
 #include "frames/terminfo_abilities.h"
 #include "data/cp437.h"
@@ -299,6 +300,17 @@ int main(int argc, char** argv)
         bound_total += bound[i];
     }
     std::printf("%-38s %8zu %8zu %14s %12zu\n", "the whole session", editor_total, curses_total, "", bound_total);
+    if (abilities.repeat) {
+        // The first frame goes before the terminal has shown that it repeats a glyph: it
+        // repeats nothing, and carries the trial of the repeat.
+        FrameAbilities untried = abilities;
+        untried.repeat = false;
+        const std::size_t first = editor_bytes(screens, changes, ColorMode::Ansi16, untried)[0];
+        const std::size_t with_trial = first + repeat_probe.size();
+        std::printf("main menu, first frame before the repeat is proven: %zu with its %zu bytes of trial, "
+                    "beside %zu trusting the description: %zu more\n",
+                    with_trial, repeat_probe.size(), editor[0], with_trial - editor[0]);
+    }
     const auto rgb = editor_bytes(screens, changes, ColorMode::TrueColor, abilities);
     std::printf("main menu, first frame, RGB colours: %zu\n\n", rgb[0]);
     print_each_frame(screens, abilities);

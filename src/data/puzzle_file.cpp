@@ -1,6 +1,7 @@
 #include "data/puzzle_file.h"
 
 #include <algorithm>
+#include <span>
 
 #include "data/text.h"
 
@@ -65,8 +66,43 @@ std::int16_t delete_record(PuzzleFile& file, std::int16_t n, std::source_locatio
     if (n > count) return count;
     const PuzzleRecord last = read_record(file, count, where);
     write_record(file, n, last.category, last.puzzle, where);
+    // The copy is on the disk before the cut begins: the file system may put the zeroed
+    // end of the last record on the disk ahead of the new length, and then the copy is
+    // the only one left of that puzzle.
+    file.records().sync(where);
     cut_at_record(file, count, where);
     return count_records(file, where);
+}
+
+namespace {
+
+// The bytes from the start of record `count` that a cut before it zeroes, whatever the
+// file system's block size: those up to the next multiple of 512 bytes in the file, or
+// the whole record if that comes first.
+std::size_t zeroed_by_cut(std::int64_t count)
+{
+    constexpr std::int64_t sector = 512;
+    const std::int64_t at = (count - 1) * static_cast<std::int64_t>(puzzle_record_size);
+    return static_cast<std::size_t>(std::min<std::int64_t>(puzzle_record_size, sector - at % sector));
+}
+
+}  // namespace
+
+bool finish_cut_short_delete(PuzzleFile& file, std::source_location where)
+{
+    const std::int64_t length = file.records().length(where);
+    // The length as it stood before the cut: whole records only.
+    if (length == 0 || length % static_cast<std::int64_t>(puzzle_record_size) != 0) return false;
+    const std::int64_t count = length / static_cast<std::int64_t>(puzzle_record_size);
+    if (count > max_puzzle_count) return false;
+    StoredPuzzle last;
+    read_stored(file, static_cast<std::int16_t>(count), last, where);
+    const auto zeroed = std::span(last.bytes).first(zeroed_by_cut(count));
+    if (std::ranges::any_of(zeroed, [](char byte) { return byte != '\0'; })) return false;
+    // A file that may not be cut is left as it is; the blank record stays in the count.
+    if (!file.records().try_cut(static_cast<std::int32_t>(count), where)) return false;
+    file.records().sync(where);
+    return true;
 }
 
 AllPuzzles read_all_records(PuzzleFile& file, std::source_location where)

@@ -93,13 +93,24 @@ inline constexpr std::int32_t records_per_write = 1024;
 
 // Deletes record n of the open file and gives the new count: the file is counted afresh,
 // the last record is copied over record n, and the file is cut after the record before
-// the last, so every other record keeps its number. The copy goes down before the cut:
-// a stop between the two leaves the last puzzle twice, never one puzzle lost. A number
+// the last, so every other record keeps its number. The copy is synced before the cut:
+// a stop between the two leaves the last puzzle twice, never one puzzle lost; a power cut
+// during the cut may also leave the last record zeroed in its place (see
+// finish_cut_short_delete). A cut that fails stops the task with the last puzzle twice.
+// A number
 // above the fresh count (the file was shortened by another program since the number was
 // checked) leaves the file untouched, since the copy would land past the end and the cut
 // would then take a puzzle with it.
 std::int16_t delete_record(PuzzleFile& file, std::int16_t n,
                            std::source_location where = std::source_location::current());
+
+// Finishes a delete that a power cut stopped during its cut. The file system zeroes the
+// end of the block the cut falls in and may put that on the disk before the new length:
+// the file then ends with a record whose first bytes, at least up to the next multiple of
+// 512 bytes in the file, are 0x00, while its puzzle is already in the deleted one's
+// place. No add, edit or import writes a 0x00 byte, so such a last record is cut off and
+// the file synced; gives whether it was. A file that may not be cut is left as it is.
+bool finish_cut_short_delete(PuzzleFile& file, std::source_location where = std::source_location::current());
 
 // The puzzle count from a length in bytes, rounded as count_records rounds it; may pass
 // 32767.

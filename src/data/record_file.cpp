@@ -261,9 +261,14 @@ void RecordFile::sync(std::source_location where)
 
 void RecordFile::cut(std::int32_t n, std::source_location where)
 {
+    if (!try_cut(n, where)) fail(errno, where);
+}
+
+bool RecordFile::try_cut(std::int32_t n, std::source_location where)
+{
     const off_t at = offset(n, where);
     changed_ = true;
-    retry([&] { return file_calls().truncate(fd_, at); });
+    return retry([&] { return file_calls().truncate(fd_, at); }) == 0;
 }
 
 void RecordFile::close(std::source_location where)

@@ -62,8 +62,10 @@ public:
     void read_into(std::int32_t n, std::span<char> bytes, std::source_location where);
     // Writes exactly record_size bytes as record n.
     void write(std::int32_t n, std::string_view bytes, std::source_location where);
-    // Ends the file before record n; a refusal is not reported.
+    // Ends the file before record n; a failure goes to the handler.
     void cut(std::int32_t n, std::source_location where);
+    // The same, but a failure only gives false, with errno.
+    bool try_cut(std::int32_t n, std::source_location where);
     // Bulk work: records first to first + count - 1 in one run, the bytes beyond the end of
     // the file read as 0x00; whole records from `first` on in one write, taken back if they
     // go down only in part, as a single record is; and every byte of the file, to its

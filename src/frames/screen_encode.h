@@ -45,6 +45,13 @@ public:
 
     // What the terminal shows is no longer known (start, resize, return from a stop).
     void invalidate() { valid_ = false; }
+    // Whether the next frame erases the screen and paints every cell.
+    bool repaints_whole() const { return !valid_; }
+
+    // Whether frames repeat glyphs with CSI n b: the terminal's description may claim it
+    // and the terminal not do it, so it is off until the terminal has shown it.
+    void set_repeat(bool on) { abilities_.repeat = on; }
+    bool repeats() const { return abilities_.repeat; }
 
     // Whether the terminal has synchronized output (mode 2026), so that frames go as
     // synchronized updates.

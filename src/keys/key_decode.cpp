@@ -125,7 +125,9 @@ void KeyDecoder::take_token(const KeyToken& token)
         return;
     case Kind::Reply: reply(token); return;
     case Kind::Dropped: return;
-    default: key_token(token); return;
+    default:
+        if (!cursor_report(token)) key_token(token);
+        return;
     }
 }
 
@@ -145,6 +147,21 @@ void KeyDecoder::reply(const KeyToken& token)
         if (token.parameters[0] == 2026) replies_.synchronized_output = known;
         if (token.parameters[0] == 9001) replies_.win32_input = known;
     }
+}
+
+bool KeyDecoder::cursor_report(const KeyToken& token)
+{
+    const Parameters& numbers = token.parameters;
+    if (report_row_ == 0 || token.kind != KeyToken::Kind::Csi || token.final_byte != 'R' || token.alt ||
+        numbers[0] != report_row_)
+        return false;
+    if (report_awaited_) {
+        // Two numbers exactly, whole: anything more or less is an answer garbled.
+        const bool whole = numbers.part(1, 1) == -1 && numbers[2] == -1;
+        cursor_report_ = CursorReport{numbers[0], whole ? numbers[1] : -1};
+        report_awaited_ = false;
+    }
+    return true;
 }
 
 void KeyDecoder::key_token(const KeyToken& token)

@@ -26,6 +26,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "keys/key_dialect.h"
@@ -51,6 +52,14 @@ struct TerminalReplies {
 // 2026 (synchronized output) and 9001 (win32-input-mode) are known, and DA1 last. A
 // terminal ignores what it does not know; the DA1 answer marks the end of the answers.
 inline constexpr std::string_view terminal_queries = "\x1b[?u\x1b[?2026$p\x1b[?9001$p\x1b[c";
+
+// Where the terminal said its cursor stands, in answer to CSI 6n: CSI row ; column R. A
+// number missing or out of place is -1.
+struct CursorReport {
+    int row = -1;
+    int column = -1;
+    bool operator==(const CursorReport&) const = default;
+};
 
 // The kitty keyboard flags the editor asks for: 1 tells Esc, Alt and Ctrl keys apart from
 // byte sequences; 2 marks repeats and releases, so that a release is dropped for certain;
@@ -106,6 +115,19 @@ public:
     // The answers to terminal_queries read so far; they never give a press.
     const TerminalReplies& replies() const { return replies_; }
 
+    // The terminal was asked where its cursor stands, after it was placed on `row` (above
+    // 1): the first CSI row ; column R on that row is the answer, and any later one on it
+    // an answer repeated, neither of them a key. A modified F3 has the same shape but
+    // always 1 where the row stands, so it stays a key meanwhile.
+    void await_cursor_report(int row)
+    {
+        report_row_ = row;
+        report_awaited_ = true;
+    }
+    bool cursor_report_awaited() const { return report_awaited_; }
+    // The answer, once, when it has come.
+    std::optional<CursorReport> take_cursor_report() { return std::exchange(cursor_report_, std::nullopt); }
+
     // Bytes as read from the terminal, in any pieces.
     void feed(std::string_view bytes);
 
@@ -123,6 +145,7 @@ private:
     void take_token(const KeyToken& token);
     void key_token(const KeyToken& token);
     void reply(const KeyToken& token);
+    bool cursor_report(const KeyToken& token);
     void emit(std::optional<KeyPress> press);
     std::uint8_t lock_flags() const
     {
@@ -132,6 +155,9 @@ private:
     KeyDialect dialect_;
     KeyProtocol protocol_ = KeyProtocol::Legacy;
     TerminalReplies replies_;
+    int report_row_ = 0;  // the row of the cursor position asked for; 0 before any
+    bool report_awaited_ = false;
+    std::optional<CursorReport> cursor_report_;
     bool num_lock_ = false;
     bool caps_lock_ = false;
     KeyReader reader_;

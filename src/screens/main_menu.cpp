@@ -33,6 +33,7 @@ void start_up(EditorState& state, Console& con)
     set_colors(con, 7, 1);
     clear_screen(con);
     PuzzleFile file = open_puzzle_file(con.fatal_stop());
+    finish_cut_short_delete(file);
     state.puzzle_count = count_records(file);
     close_puzzle_file(file);
 }

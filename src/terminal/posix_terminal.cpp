@@ -58,8 +58,11 @@ bool standard_streams_are_terminal() { return isatty(terminal_input) == 1 && isa
 
 PosixTerminal::PosixTerminal()
     : decoder_(key_dialect_for_term(environment("TERM"))),
-      encoder_(color_mode_for(environment("COLORTERM")), terminfo_abilities(environment("TERM")))
+      encoder_(color_mode_for(environment("COLORTERM")), terminfo_abilities(environment("TERM"))),
+      repeat_trial_(encoder_.repeats())
 {
+    // The description's word on the repeat waits for the terminal's own.
+    encoder_.set_repeat(false);
     // A terminal that says it is dumb, or says nothing, may not place the cursor or show
     // colours: the screen would arrive there as a stream of escape sequences.
     const std::string_view term = environment("TERM");
@@ -108,8 +111,10 @@ void PosixTerminal::redraw()
         write_all(encoder_.synchronized() ? synchronized_update(notice) : notice);
         return;
     }
-    if (have_cells_) write_all(encoder_.frame(cells_, cursor_));
+    if (have_cells_) write_all(next_frame());
 }
+
+std::string PosixTerminal::next_frame() { return repeat_trial_.frame(encoder_, decoder_, cells_, cursor_); }
 
 void PosixTerminal::take_signals()
 {
@@ -117,6 +122,7 @@ void PosixTerminal::take_signals()
     if (!noted.resized && !noted.continued) return;
     // The answers may have been thrown away with the input when the editor was stopped.
     if (noted.continued && !protocols_settled_) write_all(terminal_queries);
+    if (noted.continued) repeat_trial_.input_lost(decoder_);
     measure_window();
     redraw();
 }
@@ -166,7 +172,7 @@ void PosixTerminal::show(const Cells& cells, Position cursor)
     if (too_small_) return;
     // A bell still waiting goes first, as it came before the frame's changes.
     std::string bytes = bell_pending_ ? std::string{sequence::bell.bytes} : std::string{};
-    bytes += encoder_.frame(cells, cursor);
+    bytes += next_frame();
     bell_pending_ = false;
     write_all(bytes);
 }
@@ -182,6 +188,7 @@ void PosixTerminal::read_input(bool hung_up)
         take_console_locks();
         decoder_.feed({buffer.data(), static_cast<std::size_t>(count)});
         settle_protocols();
+        repeat_trial_.take_answer(decoder_, encoder_);
         last_input_ = std::chrono::steady_clock::now();
         return;
     }
@@ -202,6 +209,10 @@ std::optional<KeyPress> PosixTerminal::next_press(Wait wait)
     // pause. An unbounded wait never looks, so an idle screen costs no processor time.
     std::optional<std::uint8_t> held;
     if (wait && wait->count() > 0 && console_keyboard_) held = console_keyboard_->held_keys();
+    std::optional<Clock::time_point> wait_ends;
+    if (wait) wait_ends = start + *wait;
+    // A wait of no time is a check point: it asks the terminal at most once in an interval.
+    const bool check_point = wait && wait->count() <= 0;
     for (;;) {
         take_signals();
         if (auto press = decoder_.take()) {
@@ -210,58 +221,71 @@ std::optional<KeyPress> PosixTerminal::next_press(Wait wait)
         }
 
         const auto quiet = decoder_.quiet_timeout();
-        std::optional<Clock::time_point> wait_ends;
         std::optional<Clock::time_point> flush_at;
-        std::optional<Clock::time_point> look_at;
-        if (wait) wait_ends = start + *wait;
         if (quiet) flush_at = last_input_ + *quiet;
         const auto now = Clock::now();
-        if (held) look_at = now + held_keys_look_interval;
-        const int timeout = key_wait_timeout(now, wait_ends, flush_at, look_at);
-        if (wait && wait->count() <= 0 && now - last_asked_ < check_point_interval) {
-            if (flush_at && now >= *flush_at) {
-                decoder_.flush();
-                continue;
-            }
+        if (check_point && now - last_asked_ < check_point_interval) {
+            if (flush_if_due(flush_at, now)) continue;
             return std::nullopt;
         }
         last_asked_ = now;
 
-        std::array<pollfd, 2> watched{{{terminal_input, POLLIN, 0}, {wake_fd(), POLLIN, 0}}};
-        if (timeout != 0) ring_pending_bell();
-        const int ready = poll(watched.data(), wake_fd() >= 0 ? 2 : 1, timeout);
-        if (ready < 0) {
-            if (errno == EINTR) continue;
-            // The kernel short of memory for a moment: the keys typed so far are worth a
-            // short wait and another try.
-            if (errno == EAGAIN || errno == ENOMEM) {
-                const timespec rest{0, poll_retry_ms * 1'000'000L};
-                nanosleep(&rest, nullptr);
-                continue;
-            }
-            end_without_terminal();
-        }
-        if (watched[1].revents & POLLIN) drain_wakes();
-        if (held) {
-            const auto held_now = console_keyboard_->held_keys();
-            if (held_now && held_key_pressed(*held, *held_now)) return KeyPress{.kind = KeyPress::Kind::NoText};
-            held = held_now;
-        }
-        const bool hung_up = (watched[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
-        if (watched[0].revents & POLLIN) {
-            read_input(hung_up);
+        std::optional<Clock::time_point> look_at;
+        if (held) look_at = now + held_keys_look_interval;
+        const InputWait input = wait_for_input(key_wait_timeout(now, wait_ends, flush_at, look_at));
+        if (input.interrupted) continue;
+        if (held && held_key_went_down(held)) return KeyPress{.kind = KeyPress::Kind::NoText};
+        if (input.readable) {
+            read_input(input.hung_up);
             continue;
         }
-        if (hung_up) end_without_terminal();
-        if (ready > 0) continue;
+        if (input.hung_up) end_without_terminal();
+        if (input.woken) continue;
 
         const auto after = Clock::now();
-        if (flush_at && after >= *flush_at) {
-            decoder_.flush();
-            continue;
-        }
+        if (flush_if_due(flush_at, after)) continue;
         if (wait_ends && after >= *wait_ends) return std::nullopt;
     }
+}
+
+PosixTerminal::InputWait PosixTerminal::wait_for_input(int timeout)
+{
+    std::array<pollfd, 2> watched{{{terminal_input, POLLIN, 0}, {wake_fd(), POLLIN, 0}}};
+    if (timeout != 0) ring_pending_bell();
+    const int ready = poll(watched.data(), wake_fd() >= 0 ? 2 : 1, timeout);
+    if (ready < 0) {
+        // The kernel short of memory for a moment: the keys typed so far are worth a
+        // short wait and another try. A signal is taken before the wait goes on.
+        if (errno == EAGAIN || errno == ENOMEM) {
+            const timespec rest{0, poll_retry_ms * 1'000'000L};
+            nanosleep(&rest, nullptr);
+        } else if (errno != EINTR) {
+            end_without_terminal();
+        }
+        return {.interrupted = true};
+    }
+    if (watched[1].revents & POLLIN) drain_wakes();
+    return {.readable = (watched[0].revents & POLLIN) != 0,
+            .hung_up = (watched[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0,
+            .woken = ready > 0};
+}
+
+bool PosixTerminal::held_key_went_down(std::optional<std::uint8_t>& held)
+{
+    const auto held_now = console_keyboard_->held_keys();
+    if (held_now && held_key_pressed(*held, *held_now)) return true;
+    // A console that stops answering is not looked at again in this wait.
+    held = held_now;
+    return false;
+}
+
+bool PosixTerminal::flush_if_due(std::optional<KeyWaitClock::time_point> flush_at, KeyWaitClock::time_point now)
+{
+    // An escape sequence's bytes arrive together; once none has come for a while, what was
+    // begun is taken as keys of its own (a lone Esc).
+    if (!flush_at || now < *flush_at) return false;
+    decoder_.flush();
+    return true;
 }
 
 // Bells wait for the frame they fall into, so that a paste refused character by character

@@ -9,8 +9,9 @@
 // without waiting for it: keys typed meanwhile are read as they come. A terminal of the
 // kitty keyboard protocol gets its flags pushed, one of win32-input-mode has that mode
 // set, and one with synchronized output gets each frame as one update; others keep the
-// legacy sequences and plain frames. On a Linux virtual console the keyboard's locks are
-// read with every input and set by set_lock_state.
+// legacy sequences and plain frames. Frames repeat glyphs only once the terminal has
+// shown that it does (terminal/repeat_trial.h). On a Linux virtual console the
+// keyboard's locks are read with every input and set by set_lock_state.
 //
 // The modes, their undo and the signal handlers are the terminal session's
 // (terminal_session.h), the Linux console's keyboard is linux_console.h's, and how long
@@ -28,7 +29,9 @@
 #include <string>
 
 #include "keys/key_decode.h"
+#include "terminal/key_wait.h"
 #include "terminal/linux_console.h"
+#include "terminal/repeat_trial.h"
 #include "frames/screen_encode.h"
 #include "console/terminal.h"
 
@@ -61,12 +64,30 @@ private:
     void follow_num_lock_key(const KeyPress& press);
     void measure_window();
     void redraw();
+    // The bytes of the next frame, with the repeat's trial where it goes.
+    std::string next_frame();
     void read_input(bool hung_up);
+    // What one wait for input brought: a signal or a failure that a retry answers
+    // (interrupted), bytes to read, a terminal gone, or anything at all (woken).
+    struct InputWait {
+        bool interrupted = false;
+        bool readable = false;
+        bool hung_up = false;
+        bool woken = false;
+    };
+    // Waits at most `timeout` ms (-1: for as long as it takes) for the terminal or a wake.
+    InputWait wait_for_input(int timeout);
+    // Whether a key went down on the Linux console since `held` (the keys held at the last
+    // look), which it updates.
+    bool held_key_went_down(std::optional<std::uint8_t>& held);
+    // Flushes the decoder's begun sequence once its quiet time is over; true if it did.
+    bool flush_if_due(std::optional<KeyWaitClock::time_point> flush_at, KeyWaitClock::time_point now);
     // Writes a bell that no frame took with it; before the key wait sleeps.
     void ring_pending_bell();
 
     KeyDecoder decoder_;
     ScreenEncoder encoder_;
+    RepeatTrial repeat_trial_;
     std::optional<ConsoleKeyboard> console_keyboard_;
     bool alternate_screen_ = true;
     bool protocols_settled_ = false;

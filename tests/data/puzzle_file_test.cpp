@@ -366,7 +366,7 @@ TEST(PuzzleFile, RecordThatGoesDownInPartIsTakenBack)
     }
 }
 
-TEST(PuzzleFile, RefusedCutIsNotReportedAndKeepsTheCount)
+TEST(PuzzleFile, RefusedCutIsReportedAndKeepsTheRecords)
 {
     TempDir dir;
     const std::string bytes = record("A", "ONE") + record("B", "TWO") + record("C", "THREE");
@@ -375,12 +375,11 @@ TEST(PuzzleFile, RefusedCutIsNotReportedAndKeepsTheCount)
     for (const int error_number : {EPERM, EIO, EINVAL}) {
         SCOPED_TRACE(error_number);
         file_calls().truncate = [=](int, off_t) { return errno = error_number, -1; };
-        ThrowingFailureHandler on_failure;
-        PuzzleFile file = open_puzzle_file(on_failure);
-        cut_at_record(file, 2);
-        EXPECT_EQ(count_records(file), 3);
-        close_puzzle_file(file);
-        EXPECT_EQ(on_failure.failures, 0);
+        EXPECT_EQ(failure_message_of([](FailureHandler& on_failure) {
+                      PuzzleFile file = open_puzzle_file(on_failure);
+                      cut_at_record(file, 2);
+                  }),
+                  "Path/File access error");
         EXPECT_EQ(file_bytes("TORNAVEX.DAT"), bytes);
     }
 }

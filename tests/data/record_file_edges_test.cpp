@@ -219,7 +219,7 @@ TEST(RecordFileEdges, AChangingTaskSyncsItsFileBeforeClosingIt)
              delete_record(file, 1);
              close_puzzle_file(file);
          },
-         "open, write, cut, sync, close"},
+         "open, write, sync, cut, sync, close"},
         {"a read", true,
          [](FailureHandler& on_failure) {
              PuzzleFile file = open_puzzle_file(on_failure);

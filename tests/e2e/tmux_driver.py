@@ -46,10 +46,13 @@ class EditorSession:
     `files` (name to bytes) and `directories` are made in the editor's directory first.
     With `job_control`, the editor is a job of an interactive shell instead, which can be
     stopped and brought back with fg; the test then types the shell's commands itself
-    (shell()), and ends the run with end_shell_run().
+    (shell()), and ends the run with end_shell_run(). `layer`, given the directory and the
+    environment, gives the command line that runs the wrapper (`sh .run.sh`) through
+    another terminal layer in the pane.
     """
 
-    def __init__(self, binary, width=80, height=25, files=None, directories=(), job_control=False):
+    def __init__(self, binary, width=80, height=25, files=None, directories=(), job_control=False,
+                 layer=None):
         self.binary = os.path.abspath(binary)
         self.directory = tempfile.mkdtemp(prefix="tornavex-e2e-")
         self.socket = os.path.join(self.directory, ".tmux-socket")
@@ -64,7 +67,8 @@ class EditorSession:
         env = {k: v for k, v in os.environ.items() if k not in ("TMUX", "COLORTERM")}
         env.update(EDITOR_BINARY=self.binary, LANG="C.UTF-8")
         self._env = env
-        command = "bash --norc --noprofile -i" if job_control else "sh .run.sh"
+        command = ("bash --norc --noprofile -i" if job_control
+                   else layer(self.directory, env) if layer else "sh .run.sh")
         self._tmux("new-session", "-d", "-s", "editor", "-x", str(width), "-y", str(height),
                    "-c", self.directory, command)
         if job_control:

@@ -4,7 +4,9 @@ The machine has Debian's kernel (fetched once with apt-get download and unpacked
 installing it) and a small initramfs built here: busybox, the editor linked statically and
 the test's agent, vconsole_probe. The agent runs the editor on tty1 as its controlling
 terminal and answers requests on the second serial port; keys go in as PS/2 scan codes
-through qemu's QMP socket.
+through qemu's QMP socket. Given a disk, the machine also loads the kernel's own modules
+for a virtio disk and ext4 (from the same package) and mounts the disk on /mnt. KVM is
+used where /dev/kvm can be opened, software emulation elsewhere.
 
 Also a script: python3 vconsole_machine.py EDITOR PROBE CACHE_DIR builds the image into
 CACHE_DIR and boots it once, printing how long that took.
@@ -46,10 +48,66 @@ def _kernel_package_names():
     return names
 
 
+# The modules a disk needs, which Debian's kernel does not have built in; those they
+# depend on are found in the modules themselves. crc32c is what ext4 asks the kernel's
+# crypto layer for, by name, for its metadata checksums.
+DISK_MODULES = ("virtio_pci", "virtio_blk", "crc32c_generic", "ext4")
+
+
+def _module_depends(path):
+    with open(path, "rb") as f:
+        data = f.read()
+    at = data.find(b"\0depends=")
+    if at < 0:
+        return []
+    end = data.index(b"\0", at + 1)
+    return [name.decode().replace("-", "_") for name in data[at + 9:end].split(b",") if name]
+
+
+def _keep_disk_modules(unpacked, target):
+    """Copies the disk's modules and those they depend on into target, named so that their
+    sorted order is an order to load them in."""
+    paths = {}
+    for root, _, names in os.walk(os.path.join(unpacked, "lib", "modules")):
+        for name in names:
+            if name.endswith(".ko"):
+                paths[name[:-3].replace("-", "_")] = os.path.join(root, name)
+    order = []
+
+    def visit(name):
+        if name in order:
+            return
+        if name not in paths:
+            raise Unavailable(f"the kernel package has no module {name}")
+        for needed in _module_depends(paths[name]):
+            visit(needed)
+        order.append(name)
+
+    for name in DISK_MODULES:
+        visit(name)
+    part = target + ".part"
+    shutil.rmtree(part, ignore_errors=True)
+    os.makedirs(part)
+    for number, name in enumerate(order):
+        shutil.copyfile(paths[name], os.path.join(part, f"{number:02d}-{name}.ko"))
+    shutil.rmtree(target, ignore_errors=True)
+    os.replace(part, target)
+
+
+def _modules_folder(kernel):
+    return os.path.join(os.path.dirname(kernel), "modules-" + os.path.basename(kernel)[len("vmlinuz-"):])
+
+
+def disk_modules(kernel):
+    """The disk's modules for this kernel, in the order to load them."""
+    return sorted(glob.glob(os.path.join(_modules_folder(kernel), "*.ko")))
+
+
 def fetch_kernel(cache_dir):
-    """The path of a vmlinuz in cache_dir, fetched with apt-get download when missing."""
+    """The path of a vmlinuz in cache_dir, with its disk modules beside it, fetched with
+    apt-get download when missing."""
     found = sorted(glob.glob(os.path.join(cache_dir, "boot", "vmlinuz-*")))
-    if found:
+    if found and disk_modules(found[-1]):
         return found[-1]
     if os.geteuid() != 0 or not shutil.which("apt-get") or not shutil.which("dpkg-deb"):
         raise Unavailable(f"no kernel in {cache_dir}, and only root can fetch {KERNEL_PACKAGE} "
@@ -66,7 +124,7 @@ def fetch_kernel(cache_dir):
         debs = glob.glob(os.path.join(download, "*.deb"))
         if fetched.returncode != 0 or not debs:
             raise Unavailable(f"apt-get download {names[0]} failed: {fetched.stderr.strip()[-300:]}")
-        # Only the kernel itself: the package's modules are not needed by this machine.
+        # The kernel and the few modules of the disk; the package's others are not needed.
         unpacked = os.path.join(download, "unpacked")
         subprocess.run(["dpkg-deb", "-x", debs[0], unpacked], check=True, timeout=600)
         kernels = glob.glob(os.path.join(unpacked, "boot", "vmlinuz-*"))
@@ -74,7 +132,53 @@ def fetch_kernel(cache_dir):
             raise Unavailable(f"{debs[0]} holds no boot/vmlinuz")
         os.makedirs(os.path.join(cache_dir, "boot"), exist_ok=True)
         target = os.path.join(cache_dir, "boot", os.path.basename(kernels[0]))
+        _keep_disk_modules(unpacked, _modules_folder(target))
         shutil.copyfile(kernels[0], target + ".part")
+        os.replace(target + ".part", target)
+        return target
+    finally:
+        shutil.rmtree(download, ignore_errors=True)
+
+
+KEYMAP_PACKAGES = ("console-setup", "keyboard-configuration", "xkb-data", "kbd")
+DEBIAN_KEYMAP = "debian-pc105-us.bmap"
+
+
+def fetch_debian_keymap(cache_dir):
+    """The path of Debian's console keymap for a pc105 US keyboard in the kernel's binary
+    form, made as console-setup makes it, from XKB with ckbcomp, then compiled by kbd's
+    loadkeys -b; the packages are fetched with apt-get download and only unpacked."""
+    target = os.path.join(cache_dir, DEBIAN_KEYMAP)
+    if os.path.exists(target):
+        return target
+    for tool in ("apt-get", "dpkg-deb", "perl"):
+        if not shutil.which(tool):
+            raise Unavailable(f"{tool} is missing, so Debian's console keymap cannot be made")
+    if os.geteuid() != 0:
+        raise Unavailable("only root can fetch the keymap's packages with apt-get download")
+    os.makedirs(cache_dir, exist_ok=True)
+    download = tempfile.mkdtemp(prefix="keymap-", dir=cache_dir)
+    try:
+        fetched = subprocess.run(["apt-get", "download", "-o", "APT::Sandbox::User=root", *KEYMAP_PACKAGES],
+                                 cwd=download, capture_output=True, text=True, timeout=600)
+        debs = glob.glob(os.path.join(download, "*.deb"))
+        if fetched.returncode != 0 or len(debs) != len(KEYMAP_PACKAGES):
+            raise Unavailable(f"apt-get download {' '.join(KEYMAP_PACKAGES)} failed: "
+                              f"{fetched.stderr.strip()[-300:]}")
+        unpacked = os.path.join(download, "unpacked")
+        for deb in debs:
+            subprocess.run(["dpkg-deb", "-x", deb, unpacked], check=True, timeout=600)
+        source = subprocess.run(["perl", os.path.join(unpacked, "usr/bin/ckbcomp"),
+                                 "-I" + os.path.join(unpacked, "usr/share/X11/xkb"), "-model", "pc105", "-layout", "us"],
+                                capture_output=True, timeout=120)
+        if source.returncode != 0 or b"keycode" not in source.stdout:
+            raise Unavailable(f"ckbcomp made no keymap: {source.stderr.decode(errors='replace')[-300:]}")
+        binary = subprocess.run([os.path.join(unpacked, "bin/loadkeys"), "-b"], input=source.stdout,
+                                capture_output=True, timeout=120)
+        if binary.returncode != 0 or not binary.stdout.startswith(b"bkeymap"):
+            raise Unavailable(f"loadkeys -b gave no binary keymap: {binary.stderr.decode(errors='replace')[-300:]}")
+        with open(target + ".part", "wb") as f:
+            f.write(binary.stdout)
         os.replace(target + ".part", target)
         return target
     finally:
@@ -90,9 +194,21 @@ def _cpio_entry(number, name, mode, data=b""):
     return entry
 
 
+# With modules, a disk: they are loaded, and the disk mounted on /mnt as a system mounts
+# its ext4 file systems by default, once the kernel has found it.
 INIT_SCRIPT = b"""#!/bin/busybox sh
 /bin/busybox mount -t devtmpfs devtmpfs /dev
 /bin/busybox mount -t proc proc /proc
+for module in /lib/modules/*.ko; do
+    [ -e "$module" ] && /bin/busybox insmod "$module"
+done
+if [ -d /lib/modules ]; then
+    for tick in 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20; do
+        [ -b /dev/vda ] && break
+        /bin/busybox sleep 0.1
+    done
+    /bin/busybox mount -t ext4 /dev/vda /mnt || echo "init: the disk did not mount"
+fi
 exec /bin/vconsole-probe /dev/ttyS1
 """
 
@@ -107,9 +223,10 @@ def _console_terminfo():
     raise Unavailable("no terminfo entry for the Linux console (install ncurses-base)")
 
 
-def build_initramfs(path, editor, probe, busybox):
+def build_initramfs(path, editor, probe, busybox, modules=(), keymap=None):
     """A gzip'd newc archive: /init, busybox, the editor, the agent, and the console's
-    terminfo entry where the editor's terminfo library looks for it."""
+    terminfo entry where the editor's terminfo library looks for it; these modules, which
+    init loads in their order; and a binary keymap as /etc/keymap.bmap."""
     def program(source):
         with open(source, "rb") as f:
             return f.read()
@@ -122,6 +239,7 @@ def build_initramfs(path, editor, probe, busybox):
         ("bin", stat.S_IFDIR | 0o755, b""),
         ("dev", stat.S_IFDIR | 0o755, b""),
         ("proc", stat.S_IFDIR | 0o755, b""),
+        ("mnt", stat.S_IFDIR | 0o755, b""),
         ("tmp", stat.S_IFDIR | 0o1777, b""),
         ("init", stat.S_IFREG | 0o755, INIT_SCRIPT),
         ("bin/busybox", stat.S_IFREG | 0o755, program(busybox)),
@@ -129,8 +247,14 @@ def build_initramfs(path, editor, probe, busybox):
         ("bin/vconsole-probe", stat.S_IFREG | 0o755, program(probe)),
         *terminfo_folders,
         (terminfo_folder + "/l/linux", stat.S_IFREG | 0o644, terminfo),
-        ("TRAILER!!!", 0, b""),
     ]
+    if modules:
+        files += [("lib", stat.S_IFDIR | 0o755, b""), ("lib/modules", stat.S_IFDIR | 0o755, b"")]
+        files += [("lib/modules/" + os.path.basename(module), stat.S_IFREG | 0o644, program(module))
+                  for module in modules]
+    if keymap:
+        files += [("etc", stat.S_IFDIR | 0o755, b""), ("etc/keymap.bmap", stat.S_IFREG | 0o644, program(keymap))]
+    files.append(("TRAILER!!!", 0, b""))
     with gzip.open(path + ".part", "wb", compresslevel=1) as out:
         out.write(b"".join(_cpio_entry(number, *file) for number, file in enumerate(files, 1)))
     os.replace(path + ".part", path)
@@ -224,7 +348,10 @@ class _Link:
 class Machine:
     """A booted machine: requests to the agent, keys through QMP."""
 
-    def __init__(self, kernel, initramfs, work_dir, boot_timeout=90):
+    def __init__(self, kernel, initramfs, work_dir, boot_timeout=90, disk=None, disk_iops=None,
+                 accelerator="tcg"):
+        """disk: a raw image, as a virtio disk whose writes reach the image before the
+        machine is told they are done; disk_iops: at most so many requests a second."""
         qemu = shutil.which("qemu-system-x86_64")
         if not qemu:
             raise Unavailable("qemu-system-x86_64 is missing (install qemu-system-x86)")
@@ -233,7 +360,7 @@ class Machine:
         probe_path = os.path.join(work_dir, "probe.sock")
         self.boot_log = os.path.join(work_dir, "boot.log")
         command = [
-            qemu, "-accel", "tcg", "-m", "256", "-smp", "1",
+            qemu, "-accel", accelerator, "-m", "256", "-smp", "1",
             "-nodefaults", "-no-user-config", "-vga", "std", "-display", "none", "-no-reboot",
             "-kernel", kernel, "-initrd", initramfs,
             "-append", "console=ttyS0 panic=-1 quiet",
@@ -242,6 +369,11 @@ class Machine:
             "-serial", "chardev:probe",
             "-qmp", f"unix:{qmp_path},server=on,wait=off",
         ]
+        if disk:
+            drive = f"file={disk},format=raw,if=virtio,cache=writethrough,id=disk"
+            if disk_iops:
+                drive += f",throttling.iops-total={disk_iops}"
+            command += ["-drive", drive]
         self.process = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                         stderr=subprocess.STDOUT)
         try:
@@ -278,6 +410,12 @@ class Machine:
         if self.process.stdout:
             self.process.stdout.close()
 
+    def pull_plug(self):
+        """The machine stops dead: what its disk had been told is written is on the image,
+        nothing more."""
+        self.process.kill()
+        self.process.wait()
+
     # -- QMP
 
     def _qmp(self, command, **arguments):
@@ -291,6 +429,13 @@ class Machine:
                 return reply["return"]
             if "error" in reply:
                 raise RuntimeError(f"QMP {command}: {reply['error']}")
+
+    def disk_writes(self):
+        """How many write requests the disk has completed."""
+        for device in self._qmp("query-blockstats"):
+            if device.get("device") == "disk" or device.get("qdev", "").startswith("/machine/peripheral/disk"):
+                return device["stats"]["wr_operations"]
+        raise RuntimeError("the machine has no disk")
 
     def press(self, *chords, hold_ms=40):
         """Each chord is one key or keys held together ("a", "shift-a", "ctrl-pause"), in qcodes."""
@@ -326,6 +471,13 @@ class Machine:
         reply = self.ask(f"get {path}")
         return None if reply == "MISSING" else bytes.fromhex(reply.split(" ", 1)[1] if " " in reply else "")
 
+    def shell(self, command, timeout=30):
+        """busybox sh -c command in the machine, as root: its status and output."""
+        reply = self.ask(f"sh {command.encode().hex()}", timeout)
+        assert reply.startswith("OK "), reply
+        parts = reply.split(" ")
+        return int(parts[1]), bytes.fromhex(parts[2] if len(parts) > 2 else "").decode(errors="replace")
+
     def reset_console(self):
         """No editor, and the console as a login finds it: reset, its locks at their defaults."""
         assert self.ask("reset") == "OK"
@@ -349,6 +501,10 @@ class Machine:
 
     def screen(self):
         return self._screen_of(self.ask("screen"))
+
+    def shows(self, text):
+        """Whether the screen shows text now."""
+        return self.ask(f"shows {text.encode('cp437').hex()}") == "YES"
 
     def find(self, text, timeout=10, shown=True):
         """The screen once it shows text (or, with shown=False, once it no longer does)."""
@@ -380,20 +536,48 @@ class Machine:
         assert self.ask(f"setlights {lights}") == "OK"
 
 
+# Written into the cache folder once KVM has failed to boot the machine: a /dev/kvm that
+# opens is not always one that runs a guest (nested virtualisation can spin for ever).
+KVM_REFUSED = "kvm-does-not-boot"
+
+
+def start(kernel, initramfs, work_dir, cache_dir, **options):
+    """A booted Machine: under KVM where /dev/kvm opens and has not failed here before,
+    else, or when KVM gives no agent within 20 seconds, under software emulation."""
+    refused = os.path.join(cache_dir, KVM_REFUSED)
+    if os.access("/dev/kvm", os.R_OK | os.W_OK) and not os.path.exists(refused):
+        try:
+            return Machine(kernel, initramfs, work_dir, boot_timeout=20, accelerator="kvm", **options)
+        except (Unavailable, TimeoutError, ConnectionError) as reason:
+            with open(refused, "w") as note:
+                note.write(f"{reason}\n")
+            for name in ("qmp.sock", "probe.sock"):
+                if os.path.exists(os.path.join(work_dir, name)):
+                    os.unlink(os.path.join(work_dir, name))
+    return Machine(kernel, initramfs, work_dir, **options)
+
+
 def boot(editor, probe, cache_dir):
-    """A booted machine with this editor and agent, its image built into cache_dir."""
+    """A booted machine with this editor and agent, its image built into cache_dir; with
+    Debian's console keymap in it where that can be made (machine.keymap_missing says why
+    not, or is None)."""
     if not shutil.which("qemu-system-x86_64"):
         raise Unavailable("qemu-system-x86_64 is missing (install qemu-system-x86)")
     kernel = fetch_kernel(cache_dir)
     busybox = static_busybox()
-    initramfs = build_initramfs(os.path.join(cache_dir, "initramfs.gz"), editor, probe, busybox)
+    try:
+        keymap, keymap_missing = fetch_debian_keymap(cache_dir), None
+    except Unavailable as reason:
+        keymap, keymap_missing = None, str(reason)
+    initramfs = build_initramfs(os.path.join(cache_dir, "initramfs.gz"), editor, probe, busybox, keymap=keymap)
     work_dir = tempfile.mkdtemp(prefix="vconsole-")
     try:
-        machine = Machine(kernel, initramfs, work_dir)
+        machine = start(kernel, initramfs, work_dir, cache_dir)
     except BaseException:
         shutil.rmtree(work_dir, ignore_errors=True)
         raise
     machine.cleanup = lambda: shutil.rmtree(work_dir, ignore_errors=True)
+    machine.keymap_missing = keymap_missing
     return machine
 
 

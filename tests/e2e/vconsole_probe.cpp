@@ -15,11 +15,15 @@
 //                      column, cursor row, then a character and a colour byte per cell)
 //   find MS HEX        OK CLOCK HEX once the screen shows the text, or TIMEOUT CLOCK HEX
 //   lose MS HEX        the same once the screen no longer shows it
+//   shows HEX          YES or NO: whether the screen shows the text now (a short answer,
+//                      for a quick look in a tight loop)
 //   modes              OK FLAGS: the file status flags (octal) of the console's opening
 //                      that the session leader shares with the editor, as the shell would
 //   locks              OK FLAGS LIGHTS SHIFTS: the lock flags, the lights, the keys held
 //   setlocks N         set the lock flags (the lights follow them)
 //   setlights N        set the lights apart from the flags
+//   sh HEX             OK STATUS HEX: a busybox shell command run as root, its exit
+//                      status and what it wrote to its standard output
 // CLOCK is the machine's monotonic clock in milliseconds when the screen was read.
 
 #include <algorithm>
@@ -297,6 +301,36 @@ std::string locks()
            std::to_string(static_cast<unsigned char>(shifts));
 }
 
+std::string run_shell(const std::string& command)
+{
+    int out[2];
+    if (pipe2(out, O_CLOEXEC) != 0) return "FAILED";
+    const pid_t shell = fork();
+    if (shell == 0) {
+        dup2(out[1], 1);
+        const int nothing = open("/dev/null", O_RDONLY);
+        dup2(nothing, 0);
+        char* const arguments[] = {const_cast<char*>("sh"), const_cast<char*>("-c"),
+                                   const_cast<char*>(command.c_str()), nullptr};
+        execv("/bin/busybox", arguments);
+        _exit(127);
+    }
+    close(out[1]);
+    std::string output;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t count = read(out[0], buffer, sizeof buffer);
+        if (count > 0) output.append(buffer, static_cast<std::size_t>(count));
+        else if (count == 0 || errno != EINTR) break;
+    }
+    close(out[0]);
+    int status = 0;
+    while (shell > 0 && waitpid(shell, &status, 0) < 0 && errno == EINTR) {
+    }
+    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return "OK " + std::to_string(code) + " " + hex(output);
+}
+
 std::string answer(const std::string& line)
 {
     const std::size_t space = line.find(' ');
@@ -331,6 +365,15 @@ std::string answer(const std::string& line)
         const auto text = unhex(after);
         if (!text) return "FAILED";
         return await_screen(std::atol(first.c_str()), *text, word == "find");
+    }
+    if (word == "shows") {
+        const auto text = unhex(first);
+        if (!text) return "FAILED";
+        return screen_shows(*text) ? "YES" : "NO";
+    }
+    if (word == "sh") {
+        const auto command = unhex(first);
+        return command ? run_shell(*command) : "FAILED";
     }
     if (word == "locks") return locks();
     if (word == "modes") {

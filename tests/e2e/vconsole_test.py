@@ -3,10 +3,13 @@
 Usage: python3 vconsole_test.py STATIC_EDITOR PROBE CACHE_DIR [unittest options]
 
 One machine is booted for the whole run (about ten seconds under software emulation);
-each test starts the editor afresh on tty1, on a console reset as a login finds it. The
-kernel's own keymap is in force (no keymap is loaded). Where the machine cannot be had
-(no qemu, no kernel and no way to fetch one) the run says why and ends with status 77,
-which the test suite counts as skipped.
+each test starts the editor afresh on tty1, on a console reset as a login finds it. Every
+case runs twice: under the kernel's own keymap, and under the keymap a Debian system
+loads for a pc105 US keyboard (made from XKB by console-setup's ckbcomp and compiled by
+kbd's loadkeys, loaded with busybox's loadkmap; the kernel's is put back after). Where
+the machine cannot be had (no qemu, no kernel and no way to fetch one) the run says why
+and ends with status 77, which the test suite counts as skipped; where Debian's keymap
+cannot be made, its cases are skipped with the reason.
 """
 
 import os
@@ -26,6 +29,23 @@ VIEWER_FOOTER = "Press [Esc] to return to EDIT Menu."
 
 
 class ConsoleTest(unittest.TestCase):
+    debian_keymap = False  # the kernel's own keymap; see under_debian_keymap
+
+    @classmethod
+    def setUpClass(cls):
+        if cls.debian_keymap:
+            if MACHINE.keymap_missing:
+                raise unittest.SkipTest(f"no Debian keymap: {MACHINE.keymap_missing}")
+            status, output = MACHINE.shell("/bin/busybox dumpkmap > /tmp/kernel.bmap && "
+                                           "/bin/busybox loadkmap < /etc/keymap.bmap")
+            assert status == 0, output
+
+    @classmethod
+    def tearDownClass(cls):
+        if cls.debian_keymap:
+            status, output = MACHINE.shell("/bin/busybox loadkmap < /tmp/kernel.bmap")
+            assert status == 0, output
+
     def setUp(self):
         MACHINE.reset_console()
 
@@ -139,12 +159,25 @@ class LineEditorTest(ConsoleTest):
         MACHINE.type_text("ab cd")
         MACHINE.press("ctrl-left", "x")
         MACHINE.find("CATEGORY? ab cx")
-        # Pause and Ctrl+Pause send the same bytes with the kernel's keymap, passed over;
-        # Ctrl+B is the word move.
-        MACHINE.press("pause", "ctrl-pause", "ctrl-b", "y")
+        # Pause is passed over, and with the kernel's keymap Ctrl+Pause too, which sends
+        # the same bytes; Ctrl+B is the word move.
+        MACHINE.press("pause", *([] if self.debian_keymap else ["ctrl-pause"]), "ctrl-b", "y")
         MACHINE.find("CATEGORY? ab yx")
         MACHINE.press("ret")
         MACHINE.find("Type in the puzzle:")
+
+
+class BreakKeyUnderDebianKeymapTest(ConsoleTest):
+    debian_keymap = True
+
+    def test_ctrl_pause_is_the_break_stop(self):
+        self.start_at_main_menu()
+        MACHINE.press("1")
+        MACHINE.find("What is the puzzle CATEGORY?")
+        # The keymap's Break: a break on the line, which the editor reads as Ctrl+Break.
+        MACHINE.press("ctrl-pause")
+        screen = MACHINE.find("Hit any key to return to system")
+        self.assertEqual(sum("*Break*" in row for row in screen.rows()), 1)
 
 
 class PauseTest(ConsoleTest):
@@ -227,9 +260,10 @@ class ViewerTest(ConsoleTest):
                    ("down", 2), ("up", 1), ("pgdn", 21), ("pgup", 1), ("end", 31), ("home", 1)])
         # The console sends no modifier with a cursor key: Shift+Down arrives as Down.
         self.walk([("shift-down", 2), ("up", 1)])
-        # Num Lock on (Shift+Num Lock switches it in the kernel's keymap): the keypad's 8
-        # and 2 still move one place; its 9, 3, 7 and 1 type digits, which the viewer
-        # passes over, so the list stays until the next move.
+        # Num Lock on (Shift+Num Lock switches it: the kernel's keymap itself, Debian's
+        # through the editor, which reads the key it sends): the keypad's 8 and 2 still
+        # move one place; its 9, 3, 7 and 1 type digits, which the viewer passes over, so
+        # the list stays until the next move.
         MACHINE.press("shift-num_lock")
         self.assert_locks(NUM, "after Shift+Num Lock")
         MACHINE.press("kp_9", "kp_3", "kp_7", "kp_1")
@@ -256,6 +290,16 @@ class ViewerTest(ConsoleTest):
         MACHINE.press("num_lock", "kp_7", "kp_8")
         self.wait_for_list_from(30)
         self.assert_locks(NUM, "after Num Lock and two keys")
+
+
+def under_debian_keymap(case):
+    """The same cases with Debian's console keymap loaded."""
+    return type(case.__name__ + "UnderDebianKeymap", (case,), {"debian_keymap": True})
+
+
+for _case in (StartAndQuitTest, StopTest, LineEditorTest, PauseTest, ScrollLockTest, ViewerTest):
+    globals()[_case.__name__ + "UnderDebianKeymap"] = under_debian_keymap(_case)
+del _case
 
 
 def main():

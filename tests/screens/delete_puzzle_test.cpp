@@ -126,6 +126,132 @@ TEST(DeleteRecord, StopBetweenCopyAndCutLeavesTheLastPuzzleTwice)
     EXPECT_EQ(file_bytes("TORNAVEX.DAT"), puzzles({1, 5, 3, 4, 5}));
 }
 
+TEST(DeleteRecord, FailingCutStopsTheTaskWithTheLastPuzzleTwice)
+{
+    for (const int error_number : {EIO, EPERM, EFBIG}) {
+        SCOPED_TRACE(error_number);
+        TempDir dir;
+        write_file("TORNAVEX.DAT", numbered_records(1, 3));
+        RealFileCallsAfterwards restore;
+        file_calls().truncate = [=](int, off_t) { return errno = error_number, -1; };
+        EXPECT_EQ(failure_message_of([](FailureHandler& on_failure) {
+                      PuzzleFile file = open_puzzle_file(on_failure);
+                      delete_record(file, 1);
+                  }),
+                  error_number == EFBIG ? "Disk full" : "Path/File access error");
+        EXPECT_EQ(file_bytes("TORNAVEX.DAT"), puzzles({3, 2, 3}));
+    }
+}
+
+// A power cut inside a delete's cut, as the file system can leave it: the end of the
+// block the cut falls in is zeroed on the disk while the old length stands. The next
+// start-up finishes the delete.
+TEST(DeleteRecord, PowerCutDuringTheCutIsFinishedAtTheNextStart)
+{
+    struct Case {
+        const char* what;
+        int count, n;
+        off_t block;
+    };
+    const Case cases[] = {
+        {"the last record inside a block", 100, 50, 4096},
+        {"the deleted record is the last", 100, 100, 4096},
+        {"the last record across a 512-byte boundary", 9, 2, 1024},
+        {"the last record across a block boundary", 69, 1, 4096},
+        {"one record", 1, 1, 4096},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        write_file("TORNAVEX.DAT", numbered_records(1, c.count));
+        std::vector<int> expected;
+        for (int k = 1; k < c.count; ++k) expected.push_back(k == c.n ? c.count : k);
+        RealFileCallsAfterwards restore;
+        std::string synced_before_cut;
+        file_calls().sync = [&](int fd) { return synced_before_cut = file_bytes("TORNAVEX.DAT"), ::fsync(fd); };
+        file_calls().truncate = [&](int fd, off_t length) -> int {
+            const off_t block_end = (length / c.block + 1) * c.block;
+            const off_t old_length = static_cast<off_t>(c.count) * 60;
+            const std::string zeros(static_cast<std::size_t>(std::min(block_end, old_length) - length), '\0');
+            if (::pwrite(fd, zeros.data(), zeros.size(), length) < 0) return -1;
+            throw Killed{};
+        };
+        {
+            ThrowingFailureHandler on_failure;
+            PuzzleFile file = open_puzzle_file(on_failure);
+            EXPECT_THROW(delete_record(file, static_cast<std::int16_t>(c.n)), Killed);
+        }
+        // The copy was on the disk before the cut began.
+        std::string copied = numbered_records(1, c.count);
+        copied.replace(static_cast<std::size_t>(c.n - 1) * 60, 60, numbered_record(c.count));
+        EXPECT_EQ(synced_before_cut, copied);
+        ASSERT_NE(file_bytes("TORNAVEX.DAT"), copied);
+
+        file_calls() = real_file_calls();
+        FakeConsole t{Script{}};
+        EditorState state;
+        start_up(state, t.con);
+        EXPECT_EQ(state.puzzle_count, c.count - 1);
+        std::string bytes;
+        for (const int k : expected) bytes += numbered_record(k);
+        EXPECT_EQ(file_bytes("TORNAVEX.DAT"), bytes);
+    }
+}
+
+TEST(FinishCutShortDelete, CutsOnlyALastRecordZeroedAsACutZeroesIt)
+{
+    const std::string zeros(60, '\0');
+    struct Case {
+        const char* what;
+        std::string before;
+        bool finished;
+    };
+    // Record 9 starts at byte 480: 32 of its bytes lie before the boundary at 512.
+    const std::string nine_across = numbered_records(1, 8) + zeros.substr(0, 32) + numbered_record(9).substr(32);
+    const Case cases[] = {
+        {"a last record of 0x00 bytes", numbered_records(1, 99) + zeros, true},
+        {"a last record zeroed up to a 512-byte boundary", nine_across, true},
+        {"a single record of 0x00 bytes", zeros, true},
+        {"one byte short of the boundary", numbered_records(1, 8) + zeros.substr(0, 31) + numbered_record(9).substr(31),
+         false},
+        {"only the puzzle field zeroed", numbered_records(1, 99) + numbered_record(100).substr(0, 20) + zeros.substr(20),
+         false},
+        {"whole records", numbered_records(1, 100), false},
+        {"a partial tail of 0x00 bytes", numbered_records(1, 5) + zeros.substr(0, 40), false},
+        {"no records", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        write_file("TORNAVEX.DAT", c.before);
+        RealFileCallsAfterwards restore;
+        int syncs = 0;
+        file_calls().sync = [&](int fd) { return ++syncs, ::fsync(fd); };
+        ThrowingFailureHandler on_failure;
+        PuzzleFile file = open_puzzle_file(on_failure);
+        EXPECT_EQ(finish_cut_short_delete(file), c.finished);
+        close_puzzle_file(file);
+        EXPECT_EQ(file_bytes("TORNAVEX.DAT"), c.finished ? c.before.substr(0, c.before.size() - 60) : c.before);
+        EXPECT_EQ(syncs, c.finished ? 1 : 0);
+    }
+}
+
+TEST(FinishCutShortDelete, FileThatMayNotBeCutIsLeftAsItIs)
+{
+    TempDir dir;
+    const std::string before = numbered_records(1, 3) + std::string(60, '\0');
+    write_file("TORNAVEX.DAT", before);
+    RealFileCallsAfterwards restore;
+    file_calls().truncate = [](int, off_t) { return errno = EPERM, -1; };
+    ThrowingFailureHandler on_failure;
+    PuzzleFile file = open_puzzle_file(on_failure);
+    EXPECT_FALSE(finish_cut_short_delete(file));
+    EXPECT_EQ(count_records(file), 4);
+    close_puzzle_file(file);
+    EXPECT_EQ(on_failure.failures, 0);
+    EXPECT_EQ(file_bytes("TORNAVEX.DAT"), before);
+}
+
 TEST(DeletePuzzleScreen, ShowsThePuzzleAsksAndDeletes)
 {
     DeleteRun run{numbered_records(1, 10), 10, keys("3", key_enter, "y", key_enter)};
