@@ -11,14 +11,18 @@
 // Every number a sequence here takes defaults to 1, and a 1 is left out where the
 // sequence's form says so.
 
+#include <array>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 // The decimal digits of a number from 0 to 999, as a count or a place is written.
 constexpr int decimal_digits(int number) { return number >= 100 ? 3 : number >= 10 ? 2 : 1; }
 
-// Writes a number of at most three digits.
-inline void append_decimal(std::string& out, int number)
+// Writes a number of at most three digits. The writers here write to a std::string, or to
+// a BuiltSequence as the program is built.
+template <typename Out>
+constexpr void append_decimal(Out& out, int number)
 {
     if (number >= 100) out += static_cast<char>('0' + number / 100);
     if (number >= 10) out += static_cast<char>('0' + number / 10 % 10);
@@ -31,7 +35,11 @@ struct FixedSequence {
     std::string_view bytes;
 
     constexpr int length() const { return static_cast<int>(bytes.size()); }
-    void write(std::string& out) const { out += bytes; }
+    template <typename Out>
+    constexpr void write(Out& out) const
+    {
+        out += bytes;
+    }
 };
 
 // The control sequence introducer that every sequence with numbers begins with.
@@ -46,7 +54,8 @@ struct CountedSequence {
     {
         return static_cast<int>(control_introducer.size()) + (count != 1 ? decimal_digits(count) : 0) + 1;
     }
-    void write(std::string& out, int count) const
+    template <typename Out>
+    constexpr void write(Out& out, int count) const
     {
         out += control_introducer;
         if (count != 1) append_decimal(out, count);
@@ -75,7 +84,8 @@ struct PairSequence {
         return static_cast<int>(control_introducer.size()) + (first != 1 ? decimal_digits(first) : 0) +
                (second != 1 ? 1 + decimal_digits(second) : 0) + 1;
     }
-    void write(std::string& out, int first, int second) const
+    template <typename Out>
+    constexpr void write(Out& out, int first, int second) const
     {
         const bool both = !leaves_out_defaults || second != 1;
         out += control_introducer;
@@ -159,8 +169,36 @@ inline constexpr FixedSequence cancel{"cancel a sequence (CAN)", "\x18"};
 
 // Queries.
 inline constexpr FixedSequence device_attributes{"ask the device attributes (DA1)", "\x1b[c"};
+inline constexpr FixedSequence cursor_report_request{"ask where the cursor stands (CPR)", "\x1b[6n"};
 
 }  // namespace sequence
+
+// Sequences put together from the ones above, made once as the program is built: a
+// constant that signal-safe code or a query may use as it is. `room` holds the bytes.
+template <std::size_t room>
+struct BuiltSequence {
+    std::array<char, room> bytes{};
+    std::size_t size = 0;
+
+    constexpr BuiltSequence& operator+=(char byte)
+    {
+        bytes[size++] = byte;
+        return *this;
+    }
+    constexpr BuiltSequence& operator+=(std::string_view more)
+    {
+        for (const char byte : more) bytes[size++] = byte;
+        return *this;
+    }
+    template <typename Build>
+    static constexpr BuiltSequence of(Build build)
+    {
+        BuiltSequence built;
+        build(built);
+        return built;
+    }
+    constexpr std::string_view view() const { return {bytes.data(), size}; }
+};
 
 // Every sequence of each form, for whoever must see them all at once.
 inline constexpr const FixedSequence* fixed_sequences[] = {
@@ -172,7 +210,7 @@ inline constexpr const FixedSequence* fixed_sequences[] = {
     &sequence::enter_alternate_screen, &sequence::leave_alternate_screen, &sequence::application_keypad,
     &sequence::numeric_keypad,         &sequence::bracketed_paste_on,  &sequence::bracketed_paste_off,
     &sequence::autowrap_off,           &sequence::autowrap_on,         &sequence::cancel,
-    &sequence::device_attributes,
+    &sequence::device_attributes,      &sequence::cursor_report_request,
 };
 inline constexpr const CountedSequence* counted_sequences[] = {
     &sequence::cursor_row,       &sequence::cursor_column,    &sequence::cursor_up,

@@ -3,12 +3,13 @@
 #include <string_view>
 
 #include "frames/repeat_probe.h"
+#include "frames/sequences.h"
 
 namespace {
 
 // What a whole frame opens with, where it has them: the trial goes after them, so that
 // it too is inside the update and drawn with the cursor hidden.
-constexpr std::string_view frame_openings[] = {"\x1b[?2026h", "\x1b[?25l"};
+constexpr std::string_view frame_openings[] = {sequence::begin_update.bytes, sequence::hide_cursor.bytes};
 
 }  // namespace
 

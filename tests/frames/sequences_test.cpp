@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "frames/repeat_probe.h"
+
 // A length that differs from what the writer writes would weigh every way of drawing
 // wrongly, and the bound with it.
 TEST(Sequences, EachIsAsLongAsWhatItsWriterWrites)
@@ -70,6 +72,8 @@ TEST(Sequences, NumbersAreLeftOutAtTheirDefaultWhereTheFormSays)
         {"one more", counted(sequence::repeat, 1), "\x1b[b"},
         {"many more", counted(sequence::repeat, 19), "\x1b[19b"},
         {"many cells erased", counted(sequence::erase_characters, 100), "\x1b[100X"},
+        // Made from the table as the program is built; its repeat's count is written.
+        {"the repeat's trial", std::string{repeat_probe}, "\x1b[25H\xe2\x95\x90\x1b[1b\x1b[6n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
