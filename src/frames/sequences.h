@@ -168,8 +168,19 @@ inline constexpr FixedSequence autowrap_on{"autowrap on", "\x1b[?7h"};
 inline constexpr FixedSequence cancel{"cancel a sequence (CAN)", "\x18"};
 
 // Queries.
+inline constexpr FixedSequence ask_kitty_keyboard{"ask the kitty keyboard flags", "\x1b[?u"};
+inline constexpr FixedSequence ask_synchronized_output{"ask whether mode 2026 is known (DECRQM)", "\x1b[?2026$p"};
+inline constexpr FixedSequence ask_win32_input{"ask whether mode 9001 is known (DECRQM)", "\x1b[?9001$p"};
 inline constexpr FixedSequence device_attributes{"ask the device attributes (DA1)", "\x1b[c"};
 inline constexpr FixedSequence cursor_report_request{"ask where the cursor stands (CPR)", "\x1b[6n"};
+
+
+// The key protocols: the kitty keyboard flags 31 pushed on the terminal's stack of the
+// screen in use and popped from it, and win32-input-mode.
+inline constexpr FixedSequence push_kitty_keyboard{"push the kitty keyboard flags 31", "\x1b[>31u"};
+inline constexpr FixedSequence pop_kitty_keyboard{"pop the kitty keyboard flags", "\x1b[<u"};
+inline constexpr FixedSequence win32_input_on{"win32-input-mode on", "\x1b[?9001h"};
+inline constexpr FixedSequence win32_input_off{"win32-input-mode off", "\x1b[?9001l"};
 
 }  // namespace sequence
 
@@ -210,7 +221,9 @@ inline constexpr const FixedSequence* fixed_sequences[] = {
     &sequence::enter_alternate_screen, &sequence::leave_alternate_screen, &sequence::application_keypad,
     &sequence::numeric_keypad,         &sequence::bracketed_paste_on,  &sequence::bracketed_paste_off,
     &sequence::autowrap_off,           &sequence::autowrap_on,         &sequence::cancel,
-    &sequence::device_attributes,      &sequence::cursor_report_request,
+    &sequence::ask_kitty_keyboard,     &sequence::ask_synchronized_output, &sequence::ask_win32_input,
+    &sequence::device_attributes,      &sequence::cursor_report_request, &sequence::push_kitty_keyboard,
+    &sequence::pop_kitty_keyboard,     &sequence::win32_input_on,      &sequence::win32_input_off,
 };
 inline constexpr const CountedSequence* counted_sequences[] = {
     &sequence::cursor_row,       &sequence::cursor_column,    &sequence::cursor_up,

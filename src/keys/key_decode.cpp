@@ -29,28 +29,6 @@ KeyProtocol protocol_for(const TerminalReplies& replies)
     return KeyProtocol::Legacy;
 }
 
-std::string_view protocol_enter(KeyProtocol protocol)
-{
-    switch (protocol) {
-    case KeyProtocol::Kitty:
-        static_assert(kitty_keyboard_flags == 31, "the flags pushed here are kitty_keyboard_flags");
-        return "\x1b[>31u";
-    case KeyProtocol::Win32: return "\x1b[?9001h";
-    case KeyProtocol::Legacy: break;
-    }
-    return "";
-}
-
-std::string_view protocol_leave(KeyProtocol protocol)
-{
-    switch (protocol) {
-    case KeyProtocol::Kitty: return "\x1b[<u";
-    case KeyProtocol::Win32: return "\x1b[?9001l";
-    case KeyProtocol::Legacy: break;
-    }
-    return "";
-}
-
 void KeyDecoder::feed(std::string_view bytes)
 {
     for (const char byte : bytes) {

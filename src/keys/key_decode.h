@@ -37,7 +37,8 @@
 // The dialect of the terminal that TERM names.
 KeyDialect key_dialect_for_term(std::string_view term);
 
-// What the terminal said in answer to terminal_queries. The DA1 answer comes last, since
+// What the terminal said in answer to the start-up queries (the kitty keyboard flags, modes
+// 2026 and 9001, and DA1; the backend asks them). The DA1 answer comes last, since
 // every terminal answers it and answers in order: once it is in, every other answer the
 // terminal was going to give has come.
 struct TerminalReplies {
@@ -47,11 +48,6 @@ struct TerminalReplies {
     bool win32_input = false;          // mode 9001 is known before it
     bool operator==(const TerminalReplies&) const = default;
 };
-
-// The questions asked of the terminal at start: the kitty keyboard flags, whether modes
-// 2026 (synchronized output) and 9001 (win32-input-mode) are known, and DA1 last. A
-// terminal ignores what it does not know; the DA1 answer marks the end of the answers.
-inline constexpr std::string_view terminal_queries = "\x1b[?u\x1b[?2026$p\x1b[?9001$p\x1b[c";
 
 // Where the terminal said its cursor stands, in answer to CSI 6n: CSI row ; column R. A
 // number missing or out of place is -1.
@@ -72,10 +68,6 @@ inline constexpr int kitty_keyboard_flags = 1 | 2 | 4 | 8 | 16;
 // The protocol to use after these answers: kitty's where the terminal has it, else
 // win32-input-mode where the terminal knows the mode, else the legacy sequences.
 KeyProtocol protocol_for(const TerminalReplies& replies);
-// What switches the terminal to the protocol, and back; empty for the legacy sequences.
-// The kitty flags are pushed on the terminal's stack of the screen in use and popped from it.
-std::string_view protocol_enter(KeyProtocol protocol);
-std::string_view protocol_leave(KeyProtocol protocol);
 
 // How long a lone ESC waits for the rest of a sequence before it counts as the Esc key.
 // A terminal writes a key's sequence in one go, so its bytes come in one read or a

@@ -52,6 +52,37 @@ std::string_view environment(const char* name)
     return value ? value : "";
 }
 
+// The questions asked of the terminal at start: the kitty keyboard flags, whether modes
+// 2026 (synchronized output) and 9001 (win32-input-mode) are known, and DA1 last. A
+// terminal ignores what it does not know; the DA1 answer marks the end of the answers.
+constexpr auto terminal_queries = BuiltSequence<32>::of([](auto& out) {
+    for (const FixedSequence* query : {&sequence::ask_kitty_keyboard, &sequence::ask_synchronized_output,
+                                       &sequence::ask_win32_input, &sequence::device_attributes})
+        query->write(out);
+});
+
+// What switches the terminal to the protocol, and back; empty for the legacy sequences.
+static_assert(kitty_keyboard_flags == 31, "the flags pushed are those the decoder reads by");
+std::string_view protocol_enter(KeyProtocol protocol)
+{
+    switch (protocol) {
+    case KeyProtocol::Kitty: return sequence::push_kitty_keyboard.bytes;
+    case KeyProtocol::Win32: return sequence::win32_input_on.bytes;
+    case KeyProtocol::Legacy: break;
+    }
+    return "";
+}
+
+std::string_view protocol_leave(KeyProtocol protocol)
+{
+    switch (protocol) {
+    case KeyProtocol::Kitty: return sequence::pop_kitty_keyboard.bytes;
+    case KeyProtocol::Win32: return sequence::win32_input_off.bytes;
+    case KeyProtocol::Legacy: break;
+    }
+    return "";
+}
+
 }  // namespace
 
 bool standard_streams_are_terminal() { return isatty(terminal_input) == 1 && isatty(terminal_output) == 1; }
@@ -81,7 +112,7 @@ PosixTerminal::PosixTerminal()
     apply_raw_modes();
     // One write for both: the queries go out with the modes, in the order they always had.
     std::string start{enter_sequence()};
-    start += terminal_queries;
+    start += terminal_queries.view();
     write_all(start);
     last_input_ = std::chrono::steady_clock::now();
     measure_window();
@@ -121,7 +152,7 @@ void PosixTerminal::take_signals()
     const NotedSignals noted = take_noted_signals();
     if (!noted.resized && !noted.continued) return;
     // The answers may have been thrown away with the input when the editor was stopped.
-    if (noted.continued && !protocols_settled_) write_all(terminal_queries);
+    if (noted.continued && !protocols_settled_) write_all(terminal_queries.view());
     if (noted.continued) repeat_trial_.input_lost(decoder_);
     measure_window();
     redraw();
