@@ -89,6 +89,12 @@ public:
     {
         std::string directory = (scratch_ / "startXXXXXX").string();
         if (!mkdtemp(directory.data())) fail("mkdtemp");
+        // An operator's start finds its puzzle file there; the first start in a folder
+        // also creates it and puts it on the disk with its folder, which costs two syncs.
+        const int puzzles = open((std::filesystem::path(directory) / "TORNAVEX.DAT").c_str(),
+                                 O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (puzzles < 0) fail("open TORNAVEX.DAT");
+        close(puzzles);
         int master = -1;
         int slave = -1;
         winsize size{};
