@@ -146,8 +146,14 @@ bool CsvReader::another_field(std::string& error, const char* not_csv)
 bool CsvReader::at_record_end()
 {
     if (at_ == text_.size()) return true;
-    const std::size_t line_break = text_[at_] == '\n' ? 1 : text_.substr(at_, 2) == "\r\n" ? 2 : 0;
-    if (line_break == 0) return false;
+    std::size_t line_break = 0;
+    if (text_[at_] == '\n') {
+        line_break = 1;
+    } else if (text_[at_] == '\r' && at_ + 1 < text_.size() && text_[at_ + 1] == '\n') {
+        line_break = 2;
+    } else {
+        return false;
+    }
     at_ += line_break;
     ++line_;
     return true;
@@ -162,8 +168,8 @@ void CsvReader::skip_rest_of_line()
 
 void CsvReader::count_line_breaks(std::size_t from, std::size_t to)
 {
-    line_ += static_cast<std::size_t>(std::count(text_.begin() + static_cast<std::ptrdiff_t>(from),
-                                                 text_.begin() + static_cast<std::ptrdiff_t>(to), '\n'));
+    const std::string_view passed = text_.substr(from, to - from);
+    for (std::size_t at = passed.find('\n'); at != std::string_view::npos; at = passed.find('\n', at + 1)) ++line_;
 }
 
 void append_csv_field(std::string& out, std::string_view field)
