@@ -189,6 +189,10 @@ class StartCommandTest(unittest.TestCase):
                 self.assertEqual(result[1] == "", status != 0, result)
                 self.assertEqual(os.listdir(os.path.join(place, "work")), [], "a file was made")
                 self.assertEqual(os.listdir(cache), [], "something was built")
+                if arguments == ["--help"]:
+                    # The manual page by a path that works from wherever the command is run.
+                    self.assertIn(f"man -l {os.path.join(os.path.realpath(self.clone), 'man', 'tornavex-editor.1')}\n",
+                                  result[1])
 
     def test_companion_builds_beside_the_editor_and_keeps_its_input(self):
         command = os.path.join(self.clone, "tornavex-puzzles")
