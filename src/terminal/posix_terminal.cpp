@@ -142,10 +142,11 @@ void PosixTerminal::redraw()
         write_all(encoder_.synchronized() ? synchronized_update(notice) : notice);
         return;
     }
-    if (have_cells_) write_all(next_frame());
+    if (!have_cells_) return;
+    std::string bytes;
+    repeat_trial_.append_frame(bytes, encoder_, decoder_, cells_, cursor_);
+    write_all(bytes);
 }
-
-std::string PosixTerminal::next_frame() { return repeat_trial_.frame(encoder_, decoder_, cells_, cursor_); }
 
 void PosixTerminal::take_signals()
 {
@@ -203,7 +204,7 @@ void PosixTerminal::show(const Cells& cells, Position cursor)
     if (too_small_) return;
     // A bell still waiting goes first, as it came before the frame's changes.
     std::string bytes = bell_pending_ ? std::string{sequence::bell.bytes} : std::string{};
-    bytes += next_frame();
+    repeat_trial_.append_frame(bytes, encoder_, decoder_, cells_, cursor_);
     bell_pending_ = false;
     write_all(bytes);
 }

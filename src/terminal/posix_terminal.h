@@ -64,8 +64,6 @@ private:
     void follow_num_lock_key(const KeyPress& press);
     void measure_window();
     void redraw();
-    // The bytes of the next frame, with the repeat's trial where it goes.
-    std::string next_frame();
     void read_input(bool hung_up);
     // What one wait for input brought: a signal or a failure that a retry answers
     // (interrupted), bytes to read, a terminal gone, or anything at all (woken).

@@ -13,18 +13,20 @@ constexpr std::string_view frame_openings[] = {sequence::begin_update.bytes, seq
 
 }  // namespace
 
-std::string RepeatTrial::frame(ScreenEncoder& encoder, KeyDecoder& decoder, const Cells& cells, Position cursor)
+void RepeatTrial::append_frame(std::string& out, ScreenEncoder& encoder, KeyDecoder& decoder, const Cells& cells,
+                               Position cursor)
 {
     const bool whole = encoder.repaints_whole();
-    std::string bytes = encoder.frame(cells, cursor);
-    if (!due_ || !whole || bytes.empty()) return bytes;
+    const std::string& frame = encoder.frame(cells, cursor);
+    const std::size_t start = out.size();
+    out += frame;
+    if (!due_ || !whole || frame.empty()) return;
     due_ = false;
     std::size_t at = 0;
     for (const std::string_view opening : frame_openings)
-        if (std::string_view{bytes}.substr(at).starts_with(opening)) at += opening.size();
-    bytes.insert(at, repeat_probe);
+        if (std::string_view{frame}.substr(at).starts_with(opening)) at += opening.size();
+    out.insert(start + at, repeat_probe);
     decoder.await_cursor_report(repeat_probe_row);
-    return bytes;
 }
 
 void RepeatTrial::take_answer(KeyDecoder& decoder, ScreenEncoder& encoder)

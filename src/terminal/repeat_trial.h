@@ -16,10 +16,11 @@ public:
     // `claimed`: the terminal's description says it repeats a glyph.
     explicit RepeatTrial(bool claimed) : due_(claimed) {}
 
-    // The bytes of the encoder's next frame; one that repaints the whole screen has the
-    // trial at its start while one is due, inside its synchronized update if it is one
-    // and with the cursor hidden.
-    std::string frame(ScreenEncoder& encoder, KeyDecoder& decoder, const Cells& cells, Position cursor);
+    // Adds the bytes of the encoder's next frame to `out`; one that repaints the whole
+    // screen has the trial at its start while one is due, inside its synchronized update
+    // if it is one and with the cursor hidden.
+    void append_frame(std::string& out, ScreenEncoder& encoder, KeyDecoder& decoder, const Cells& cells,
+                      Position cursor);
     // Read input may have brought the answer: the encoder repeats from now on where it
     // shows the repeat.
     void take_answer(KeyDecoder& decoder, ScreenEncoder& encoder);

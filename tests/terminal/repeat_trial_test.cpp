@@ -24,7 +24,8 @@ struct TrialRun {
     // The next frame, replayed on the terminal; gives its bytes.
     std::string show(const Cells& cells, Position cursor)
     {
-        const std::string bytes = trial.frame(encoder, decoder, cells, cursor);
+        std::string bytes;
+        trial.append_frame(bytes, encoder, decoder, cells, cursor);
         terminal.replay(bytes);
         return bytes;
     }
