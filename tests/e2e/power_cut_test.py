@@ -413,6 +413,8 @@ def main():
             raise Unavailable("only root can give the disk's files to the editor's user")
         kernel = fetch_kernel(cache_dir)
         modules = disk_modules(kernel)
+        if not modules:
+            raise AssertionError(f"the disk's modules are missing beside {kernel}")
         initramfs = build_initramfs(os.path.join(cache_dir, f"initramfs-{os.path.basename(editor)}-disk.gz"),
                                     editor, probe, static_busybox(), modules)
     except Unavailable as reason:

@@ -12,6 +12,8 @@ Also a script: python3 vconsole_machine.py EDITOR PROBE CACHE_DIR builds the ima
 CACHE_DIR and boots it once, printing how long that took.
 """
 
+import contextlib
+import fcntl
 import glob
 import gzip
 import json
@@ -103,9 +105,24 @@ def disk_modules(kernel):
     return sorted(glob.glob(os.path.join(_modules_folder(kernel), "*.ko")))
 
 
+@contextlib.contextmanager
+def _cache_held(cache_dir):
+    """The cache to this process alone while the block runs: the tests that boot a machine
+    run side by side on one cache, and the first of them fetches what the others wait for."""
+    os.makedirs(cache_dir, exist_ok=True)
+    with open(os.path.join(cache_dir, ".fetching"), "w") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        yield
+
+
 def fetch_kernel(cache_dir):
     """The path of a vmlinuz in cache_dir, with its disk modules beside it, fetched with
     apt-get download when missing."""
+    with _cache_held(cache_dir):
+        return _fetch_kernel_held(cache_dir)
+
+
+def _fetch_kernel_held(cache_dir):
     found = sorted(glob.glob(os.path.join(cache_dir, "boot", "vmlinuz-*")))
     if found and disk_modules(found[-1]):
         return found[-1]
@@ -148,6 +165,11 @@ def fetch_debian_keymap(cache_dir):
     """The path of Debian's console keymap for a pc105 US keyboard in the kernel's binary
     form, made as console-setup makes it, from XKB with ckbcomp, then compiled by kbd's
     loadkeys -b; the packages are fetched with apt-get download and only unpacked."""
+    with _cache_held(cache_dir):
+        return _fetch_debian_keymap_held(cache_dir)
+
+
+def _fetch_debian_keymap_held(cache_dir):
     target = os.path.join(cache_dir, DEBIAN_KEYMAP)
     if os.path.exists(target):
         return target
